@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the builds and tests need. Safe to run again.
+# Usage: scripts/install-deps.sh [--tests]   (--tests adds the Windows/Wine test tool chain)
+set -euo pipefail
+want_tests=0
+[ "${1:-}" = "--tests" ] && want_tests=1
+
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+pkgs=(build-essential cmake ninja-build pkg-config python3
+      libpugixml-dev googletest libgtest-dev libbenchmark-dev
+      libmediainfo0v5 libmediainfo-dev libsqlite3-0 libsqlite3-dev)
+if [ "$want_tests" = 1 ]; then
+  pkgs+=(clang g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64
+         libz-mingw-w64-dev wine wine64 wine32:i386 xvfb xauth ffmpeg
+         dpkg-dev tcl doublecmd-gtk openbox xdotool xclip)
+fi
+
+if [ "$want_tests" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ] || [ "${need_update:-0}" = 1 ]; then
+  $SUDO apt-get update -qq
+  [ "${#missing[@]}" -eq 0 ] || $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
