@@ -1,0 +1,54 @@
+// The debug log: one plain-text line per message, from any host thread.
+// Every line is opened, appended and closed at once, so the file is complete whenever a write
+// returns; one critical section keeps lines from interleaving.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace corvina::log {
+
+enum TLogOptionKind : uint8_t { loDateTime = 1, loThread = 2 };
+using TLogOption = uint8_t;  // set of TLogOptionKind
+
+// The platform's input/output error: the log file could not be created or appended to.
+class EInOutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TThreadedLog {
+ public:
+  // Creates the file empty (truncating an existing one); throws EInOutError when it cannot.
+  TThreadedLog(std::u16string AFileName, TLogOption ALogOption);
+  // Appends prefix + AMsg + CRLF in the system ANSI code page; throws EInOutError when the file
+  // cannot be opened (deleted, locked, no access). The file is never re-created here.
+  void Write(const std::u16string& AMsg);
+
+  const std::u16string& FileName() const { return FFileName; }
+
+ private:
+  std::mutex cs;
+  std::u16string FFileName;
+  TLogOption FLogOption;
+};
+
+// The line prefix for the given options, as Write builds it (exposed for tests).
+std::u16string LogPrefix(TLogOption options);
+
+// Module-global debug flag (DebugMode != 0) and log object.
+void SetDebugFlag(bool on);
+bool DebugFlag();
+// Installs (or, with nullptr, releases) the module's log object.
+void SetLogObject(std::unique_ptr<TThreadedLog> log);
+bool LogObjectExists();
+
+// Writes AMsg through the log object when the debug flag is set and the log exists. A failing
+// write is dropped here: the log is a diagnostic, and a vanished or locked file must never change
+// what the host is answered.
+void DebugLog(const std::u16string& AMsg);
+
+}  // namespace corvina::log

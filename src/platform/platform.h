@@ -1,0 +1,104 @@
+// Operating-system services used by Corvina.
+// Everything the product asks of the OS goes through this header; there is one implementation
+// file per OS (platform_win.cpp, platform_posix.cpp). Nothing above this layer includes OS headers,
+// so the rest of the tree builds and is tested the same way on Linux and Windows.
+//
+// Paths are UTF-16 everywhere (Windows' own form). On Linux they are converted to UTF-8 for the
+// system calls; a Linux path uses '/' and "absolute" means it starts with '/'.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvina::platform {
+
+// ---- paths --------------------------------------------------------------------------------------
+
+#ifdef _WIN32
+inline constexpr char16_t kPathDelimiter = u'\\';
+#else
+inline constexpr char16_t kPathDelimiter = u'/';
+#endif
+
+// Full path of the module (DLL / shared object) this code is linked into. The module entry
+// records the handle it was given; without one (a test executable), the running program's path.
+std::u16string ModuleFileName();
+// Called from the module entry notification on Windows with the module's instance handle.
+void SetModuleInstance(void* instance);
+
+// True for a path that is not to be placed under the plugin folder: on Windows a drive path
+// ("C:...") or a network path ("\\server"); on Linux a path starting with '/'.
+bool IsRootedPath(std::u16string_view path);
+
+bool FileExists(const std::u16string& path);       // a regular file (not a folder)
+bool DirectoryExists(const std::u16string& path);
+bool CreateDirectoryOneLevel(const std::u16string& path);  // parent must exist
+// Copies src to dst; fails (and leaves dst alone) when dst exists.
+bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst);
+// Size of a file opened for reading with others allowed only to read: -1 when it cannot be opened
+// (missing, locked by a writer, no access).
+int64_t FileSize64(const std::u16string& path);
+// Reads a whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::u16string& path);
+// Creates or replaces a file with the given bytes.
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes);
+// Creates the file empty, truncating an existing one.
+bool CreateEmptyFile(const std::u16string& path);
+// Appends to an existing file (never creates it): opened for writing, others may only read.
+bool AppendToExistingFile(const std::u16string& path, std::string_view bytes);
+bool DeleteFileAt(const std::u16string& path);
+
+// ---- environment --------------------------------------------------------------------------------
+
+// Value of an environment variable; nullopt when it is not set.
+std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);
+
+// Reads one key of an ini file as the platform's ini reader does: section and key matched without
+// regard to case, blanks around the value trimmed, one pair of enclosing quotes removed.
+// Returns the default when the file, the section or the key is missing.
+std::u16string ReadIniString(const std::u16string& iniPath, const std::u16string& section,
+                             const std::u16string& key, const std::u16string& defaultValue);
+
+// ---- text ---------------------------------------------------------------------------------------
+
+// The system's ANSI code page: CP_ACP on Windows; on Linux the character set of the environment's
+// locale (LC_ALL, LC_CTYPE, LANG), UTF-8 when none is set or the locale is C/POSIX.
+std::u16string AnsiToUtf16(std::string_view bytes);
+// Characters the code page lacks become '?'.
+std::string Utf16ToAnsi(std::u16string_view text);
+// Unicode upper-casing of the platform (CharUpperBuffW on Windows, towupper of a UTF-8 locale on
+// Linux); characters outside the Basic Multilingual Plane are left alone.
+std::u16string UpperCaseUnicode(std::u16string_view text);
+
+// ---- libraries ----------------------------------------------------------------------------------
+
+using LibraryHandle = void*;
+// Loads a library by path; a bare name (no folder) is searched as the system loader does.
+LibraryHandle LoadLibraryAt(const std::u16string& path);
+// The handle of a library this process has already loaded, without loading it; null otherwise.
+LibraryHandle FindLoadedLibrary(const std::u16string& path);
+void* ResolveSymbol(LibraryHandle library, const char* name);
+void FreeLibraryHandle(LibraryHandle library);
+// True when a bare library name (no folder part) can be loaded through the system's search.
+bool SystemLibraryAvailable(const std::u16string& bareName);
+
+// ---- threads and time ---------------------------------------------------------------------------
+
+uint32_t CurrentThreadId();
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime CurrentLocalTime();
+// The time separator of the user's regional settings (':' in most locales).
+std::u16string TimeSeparator();
+
+// ---- user interface -----------------------------------------------------------------------------
+
+// A modal message box with the stop icon and an OK button, without owner window. On Linux, one
+// line on standard error.
+void ShowErrorMessage(const std::u16string& text, const std::u16string& caption);
+
+}  // namespace corvina::platform

@@ -1,0 +1,388 @@
+// Linux implementation of the operating-system services (see platform.h).
+// The plugin runs inside a host that may have left the process in the "C" locale, so nothing here
+// depends on the process locale: the ANSI character set is taken from the environment and
+// case mapping uses a private UTF-8 locale object.
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <limits.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/text.h"
+
+namespace corvina::platform {
+
+namespace {
+
+std::string Native(const std::u16string& path) { return text::Utf16ToUtf8(path); }
+
+// Marker whose address identifies this module to dladdr.
+void ModuleAnchor() {}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Character set named by the environment's locale, as a program started by the user sees it.
+std::string EnvironmentCharset() {
+  const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (value == nullptr || *value == 0) continue;
+    std::string locale(value);
+    if (locale == "C" || locale == "POSIX") return "UTF-8";
+    auto dot = locale.find('.');
+    if (dot == std::string::npos) return "UTF-8";
+    std::string charset = locale.substr(dot + 1);
+    auto at = charset.find('@');
+    if (at != std::string::npos) charset.resize(at);
+    if (charset.empty()) return "UTF-8";
+    return charset;
+  }
+  return "UTF-8";
+}
+
+const std::string& AnsiCharset() {
+  static const std::string charset = [] {
+    std::string cs = EnvironmentCharset();
+    std::string upper = text::AsciiUpper(cs);
+    if (upper == "UTF8" || upper == "UTF-8") return std::string("UTF-8");
+    // Fall back to UTF-8 when iconv does not know the name.
+    iconv_t probe = iconv_open("UTF-16LE", cs.c_str());
+    if (probe == reinterpret_cast<iconv_t>(-1)) return std::string("UTF-8");
+    iconv_close(probe);
+    return cs;
+  }();
+  return charset;
+}
+
+bool AnsiIsUtf8() { return AnsiCharset() == "UTF-8"; }
+
+std::u16string FromUtf16LeBytes(const std::string& bytes) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                        (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return out;
+}
+
+locale_t Utf8Locale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0)) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+    return l;
+  }();
+  return loc;
+}
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
+  while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t' || s[e - 1] == u'\r')) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+void SetModuleInstance(void*) {}
+
+std::u16string ModuleFileName() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname != nullptr &&
+      std::strchr(info.dli_fname, '/') != nullptr) {
+    char resolved[PATH_MAX];
+    if (realpath(info.dli_fname, resolved) != nullptr) return text::Utf8ToUtf16(resolved);
+    return text::Utf8ToUtf16(info.dli_fname);
+  }
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  return text::Utf8ToUtf16(buf);
+}
+
+bool IsRootedPath(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
+
+bool FileExists(const std::u16string& path) {
+  struct stat st;
+  return ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::u16string& path) {
+  struct stat st;
+  return ::stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectoryOneLevel(const std::u16string& path) {
+  return ::mkdir(Native(path).c_str(), 0777) == 0;
+}
+
+bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst) {
+  int in = ::open(Native(src).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(Native(dst).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { ok = false; break; }
+    if (n == 0) break;
+    if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) { ok = false; break; }
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(Native(dst).c_str());
+  return ok;
+}
+
+int64_t FileSize64(const std::u16string& path) {
+  int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int64_t size = -1;
+  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) size = static_cast<int64_t>(st.st_size);
+  ::close(fd);
+  return size;
+}
+
+std::optional<std::string> ReadFileBytes(const std::u16string& path) {
+  int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool CreateEmptyFile(const std::u16string& path) { return WriteFileBytes(path, {}); }
+
+bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
+  int fd = ::open(Native(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool DeleteFileAt(const std::u16string& path) { return ::unlink(Native(path).c_str()) == 0; }
+
+std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) {
+  if (name.empty() || name.find(u'=') != std::u16string::npos) return std::nullopt;
+  const char* v = std::getenv(text::Utf16ToUtf8(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return text::Utf8ToUtf16(v);
+}
+
+std::u16string ReadIniString(const std::u16string& iniPath, const std::u16string& section,
+                             const std::u16string& key, const std::u16string& defaultValue) {
+  auto bytes = ReadFileBytes(iniPath);
+  if (!bytes) return defaultValue;
+  std::u16string content;
+  if (bytes->size() >= 2 && static_cast<unsigned char>((*bytes)[0]) == 0xFF &&
+      static_cast<unsigned char>((*bytes)[1]) == 0xFE) {
+    content = FromUtf16LeBytes(bytes->substr(2));
+  } else if (bytes->size() >= 3 && bytes->compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    content = text::Utf8ToUtf16(std::string_view(*bytes).substr(3));
+  } else {
+    content = AnsiToUtf16(*bytes);
+  }
+  bool inSection = false;
+  size_t pos = 0;
+  while (pos <= content.size()) {
+    size_t end = content.find(u'\n', pos);
+    if (end == std::u16string::npos) end = content.size();
+    std::u16string line = Trim(std::u16string_view(content).substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == u';') continue;
+    if (line[0] == u'[') {
+      size_t close = line.find(u']');
+      if (close == std::u16string::npos) continue;
+      inSection = text::EqualsIgnoreAsciiCase(Trim(std::u16string_view(line).substr(1, close - 1)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    size_t eq = line.find(u'=');
+    if (eq == std::u16string::npos) continue;
+    if (!text::EqualsIgnoreAsciiCase(Trim(std::u16string_view(line).substr(0, eq)), key)) continue;
+    std::u16string value = Trim(std::u16string_view(line).substr(eq + 1));
+    if (value.size() >= 2 && ((value.front() == u'"' && value.back() == u'"') ||
+                              (value.front() == u'\'' && value.back() == u'\'')))
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return defaultValue;
+}
+
+std::u16string AnsiToUtf16(std::string_view bytes) {
+  if (AnsiIsUtf8()) return text::Utf8ToUtf16(bytes);
+  iconv_t cd = iconv_open("UTF-16LE", AnsiCharset().c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text::Utf8ToUtf16(bytes);
+  std::string out;
+  out.resize(bytes.size() * 4 + 8);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* o = out.data();
+  size_t oLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) break;
+      // A byte the character set does not define: keep going with '?'.
+      ++in;
+      --inLeft;
+      if (oLeft >= 2) {
+        *o++ = '?';
+        *o++ = 0;
+        oLeft -= 2;
+      }
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - oLeft);
+  return FromUtf16LeBytes(out);
+}
+
+std::string Utf16ToAnsi(std::u16string_view s) {
+  if (AnsiIsUtf8()) return text::Utf16ToUtf8(s);
+  iconv_t cd = iconv_open(AnsiCharset().c_str(), "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text::Utf16ToUtf8(s);
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t units = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size()) ? 2 : 1;
+    char inBuf[4];
+    for (size_t k = 0; k < units; ++k) {
+      inBuf[2 * k] = static_cast<char>(s[i + k] & 0xFF);
+      inBuf[2 * k + 1] = static_cast<char>(s[i + k] >> 8);
+    }
+    char outBuf[16];
+    char* in = inBuf;
+    size_t inLeft = units * 2;
+    char* o = outBuf;
+    size_t oLeft = sizeof outBuf;
+    if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+      out.push_back('?');
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      out.append(outBuf, sizeof outBuf - oLeft);
+    }
+    i += units;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::u16string UpperCaseUnicode(std::u16string_view s) {
+  std::u16string out(s);
+  locale_t loc = Utf8Locale();
+  for (auto& c : out) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c < 0x80) {
+      c = text::AsciiUpper(c);
+    } else if (loc != static_cast<locale_t>(0)) {
+      wint_t u = towupper_l(static_cast<wint_t>(c), loc);
+      if (u < 0x10000) c = static_cast<char16_t>(u);
+    }
+  }
+  return out;
+}
+
+LibraryHandle LoadLibraryAt(const std::u16string& path) {
+  return dlopen(Native(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+LibraryHandle FindLoadedLibrary(const std::u16string& path) {
+  return dlopen(Native(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
+void* ResolveSymbol(LibraryHandle library, const char* name) {
+  if (library == nullptr) return nullptr;
+  return dlsym(library, name);
+}
+
+void FreeLibraryHandle(LibraryHandle library) {
+  if (library != nullptr) dlclose(library);
+}
+
+bool SystemLibraryAvailable(const std::u16string& bareName) {
+  if (bareName.empty() || bareName.find(u'/') != std::u16string::npos) return false;
+  void* h = dlopen(Native(bareName).c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (h == nullptr) return false;
+  dlclose(h);
+  return true;
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+LocalTime CurrentLocalTime() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  time_t secs = ts.tv_sec;
+  localtime_r(&secs, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+std::u16string TimeSeparator() { return u":"; }
+
+void ShowErrorMessage(const std::u16string& message, const std::u16string& caption) {
+  std::string line = text::Utf16ToUtf8(caption) + ": " + text::Utf16ToUtf8(message) + "\n";
+  ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
+
+}  // namespace corvina::platform

@@ -1,0 +1,222 @@
+// Windows implementation of the operating-system services (see platform.h).
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace corvina::platform {
+
+namespace {
+
+HMODULE g_instance = nullptr;
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+std::u16string U(const wchar_t* s, size_t n) { return std::u16string(reinterpret_cast<const char16_t*>(s), n); }
+std::u16string U(const wchar_t* s) { return U(s, wcslen(s)); }
+
+// RAII owner of a kernel file handle, so an early return cannot leak it.
+struct ScopedFile {
+  HANDLE h;
+  explicit ScopedFile(HANDLE handle) : h(handle) {}
+  ~ScopedFile() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+  bool ok() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetModuleInstance(void* instance) { g_instance = static_cast<HMODULE>(instance); }
+
+std::u16string ModuleFileName() {
+  HMODULE module = g_instance;
+  if (module == nullptr) {
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModuleFileName), &module);
+  }
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return U(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+bool IsRootedPath(std::u16string_view path) {
+  return (path.size() >= 2 && path[1] == u':') || (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\');
+}
+
+bool FileExists(const std::u16string& path) {
+  DWORD a = GetFileAttributesW(W(path));
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(const std::u16string& path) {
+  DWORD a = GetFileAttributesW(W(path));
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateDirectoryOneLevel(const std::u16string& path) { return CreateDirectoryW(W(path), nullptr) != 0; }
+
+bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst) {
+  return CopyFileW(W(src), W(dst), TRUE) != 0;
+}
+
+int64_t FileSize64(const std::u16string& path) {
+  ScopedFile f(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.ok()) return -1;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(f.h, &size)) return -1;
+  return size.QuadPart;
+}
+
+std::optional<std::string> ReadFileBytes(const std::u16string& path) {
+  ScopedFile f(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.ok()) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(f.h, buf, sizeof buf, &n, nullptr)) return std::nullopt;
+    if (n == 0) break;
+    data.append(buf, n);
+  }
+  return data;
+}
+
+bool WriteFileBytes(const std::u16string& path, std::string_view bytes) {
+  ScopedFile f(CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.ok()) return false;
+  return WriteAll(f.h, bytes);
+}
+
+bool CreateEmptyFile(const std::u16string& path) { return WriteFileBytes(path, {}); }
+
+bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
+  ScopedFile f(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.ok()) return false;
+  return WriteAll(f.h, bytes);
+}
+
+bool DeleteFileAt(const std::u16string& path) { return DeleteFileW(W(path)) != 0; }
+
+std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) {
+  if (name.empty()) return std::nullopt;
+  std::vector<wchar_t> buf(256);
+  for (;;) {
+    SetLastError(0);
+    DWORD n = GetEnvironmentVariableW(W(name), buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::u16string();
+    }
+    if (n < buf.size()) return U(buf.data(), n);
+    buf.resize(n + 1);
+  }
+}
+
+std::u16string ReadIniString(const std::u16string& iniPath, const std::u16string& section,
+                             const std::u16string& key, const std::u16string& defaultValue) {
+  std::vector<wchar_t> buf(1024);
+  for (;;) {
+    DWORD n = GetPrivateProfileStringW(W(section), W(key), W(defaultValue), buf.data(),
+                                       static_cast<DWORD>(buf.size()), W(iniPath));
+    if (n + 1 < buf.size()) return U(buf.data(), n);
+    buf.resize(buf.size() * 4);
+  }
+}
+
+std::u16string AnsiToUtf16(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                      reinterpret_cast<wchar_t*>(out.data()), n);
+  return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view s) {
+  if (s.empty()) return {};
+  const wchar_t* p = reinterpret_cast<const wchar_t*>(s.data());
+  int n = WideCharToMultiByte(CP_ACP, 0, p, static_cast<int>(s.size()), nullptr, 0, "?", nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, p, static_cast<int>(s.size()), out.data(), n, "?", nullptr);
+  return out;
+}
+
+std::u16string UpperCaseUnicode(std::u16string_view s) {
+  std::u16string out(s);
+  if (!out.empty()) CharUpperBuffW(reinterpret_cast<wchar_t*>(out.data()), static_cast<DWORD>(out.size()));
+  return out;
+}
+
+LibraryHandle LoadLibraryAt(const std::u16string& path) {
+  // Keep a missing dependency from popping up the system's error dialog inside the host.
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE h = LoadLibraryW(W(path));
+  SetErrorMode(old);
+  return reinterpret_cast<LibraryHandle>(h);
+}
+
+LibraryHandle FindLoadedLibrary(const std::u16string& path) {
+  return reinterpret_cast<LibraryHandle>(GetModuleHandleW(W(path)));
+}
+
+void* ResolveSymbol(LibraryHandle library, const char* name) {
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void FreeLibraryHandle(LibraryHandle library) {
+  if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+bool SystemLibraryAvailable(const std::u16string&) {
+  // Windows keeps the plain meaning of a library option: a file at the expanded path.
+  return false;
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
+
+LocalTime CurrentLocalTime() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+std::u16string TimeSeparator() {
+  wchar_t buf[8] = {0};
+  int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, buf, 8);
+  if (n <= 1) return u":";
+  return U(buf);
+}
+
+void ShowErrorMessage(const std::u16string& message, const std::u16string& caption) {
+  MessageBoxW(nullptr, W(message), W(caption), MB_OK | MB_ICONHAND);
+}
+
+}  // namespace corvina::platform

@@ -1,0 +1,35 @@
+// Portable text conversions and comparisons.
+// UTF-8 <-> UTF-16 and ISO 8859-1 need no OS help, so they live here rather than behind the
+// per-OS files; the system ANSI code page and Unicode case mapping are in platform.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvina::text {
+
+// Invalid sequences become U+FFFD; never throws.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// UTF-32 (Linux wchar_t) <-> UTF-16.
+std::u16string Utf32ToUtf16(std::u32string_view utf32);
+std::u32string Utf16ToUtf32(std::u16string_view utf16);
+
+// ISO 8859-1 (code page 28591): one byte per character; characters above U+00FF become '?'.
+std::string Utf16ToLatin1(std::u16string_view text);
+std::u16string Latin1ToUtf16(std::string_view bytes);
+
+// ASCII-only case handling (letters a-z / A-Z), as the plugin's name comparisons use.
+char16_t AsciiUpper(char16_t c);
+std::u16string AsciiUpper(std::u16string_view s);
+std::string AsciiUpper(std::string_view s);
+bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// Convenience for literals in tests and messages.
+inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
+
+}  // namespace corvina::text
