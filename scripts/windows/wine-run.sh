@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine the way CTest needs it; the cross
+# toolchain files name this script as CMAKE_CROSSCOMPILING_EMULATOR.
+#
+# Usage: wine-run.sh PROGRAM.exe [ARG...]   run it, exit with its exit code
+#        wine-run.sh --prepare              only create the Wine prefix
+#
+# Why a wrapper:
+# - Wine's helper processes (services.exe, explorer.exe, ...) inherit the
+#   program's stdout/stderr and outlive it, so ctest would wait for them. The
+#   program's output goes to temp files instead, printed once wine returns,
+#   and the wineserver is started detached from every output.
+# - Wine writes GoogleTest's output with CRLF line ends; the CRs are dropped
+#   so gtest_discover_tests and ctest see plain test names.
+# - The prefix is made once, quietly, with Wine's null graphics driver, so
+#   window tests need no X server. Parallel ctest runs wait on a lock while
+#   the first one creates it.
+#
+# One 64-bit prefix serves both builds: it runs 32-bit programs (WoW64, as
+# 32-bit Total Commander mostly runs) as fast as a 32-bit prefix does, and
+# saves a second ~0.6 GB prefix and its creation time.
+# CORVINA_WINEARCH=win32 selects a separate pure 32-bit prefix instead.
+#
+# Environment: CORVINA_CACHE (default: <repo>/.cache) holds the prefixes under
+# wine/; CORVINA_WINE_PERSIST is how long (s) the wineserver outlives its last
+# client (default 30), which keeps later runs at a fraction of a second.
+set -uo pipefail
+
+script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo_root=$(cd "$script_dir/../.." && pwd)
+cache=${CORVINA_CACHE:-$repo_root/.cache}
+arch=${CORVINA_WINEARCH:-win64}
+
+die() { echo "wine-run.sh: $*" >&2; exit 125; }
+
+case "$arch" in win32|win64) ;; *) die "CORVINA_WINEARCH must be win32 or win64, not '$arch'";; esac
+command -v wine >/dev/null || die "wine is not installed (scripts/install-deps.sh --tests)"
+[ $# -gt 0 ] || die "usage: wine-run.sh PROGRAM.exe [ARG...] | --prepare"
+
+wine_root=$cache/wine
+export WINEPREFIX=$wine_root/$arch
+export WINEARCH=$arch
+export HOME=$wine_root/home
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+ready=$WINEPREFIX/.corvina-ready
+
+create_prefix() {
+  local log=$wine_root/$arch-create.log
+  echo "wine-run.sh: creating the Wine prefix $WINEPREFIX (once; log in $log)" >&2
+  rm -rf "$WINEPREFIX"   # a half-made prefix from an interrupted run
+  {
+    wineboot -i &&
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f &&
+    wineboot -s
+  } </dev/null >"$log" 2>&1 || { cat "$log" >&2; die "creating the Wine prefix failed"; }
+  # Wait for the wineserver to exit: it writes the registry to disk then.
+  wineserver -w
+  touch "$ready"
+}
+
+if [ ! -e "$ready" ]; then
+  mkdir -p "$wine_root" "$HOME" || die "cannot create $wine_root"
+  exec 9>"$wine_root/$arch.lock" || die "cannot open the lock file in $wine_root"
+  flock 9
+  [ -e "$ready" ] || create_prefix
+  flock -u 9
+  exec 9>&-
+fi
+
+[ "$1" = "--prepare" ] && exit 0
+
+# Detached from our outputs; exits by itself once idle. Fails harmlessly
+# when a wineserver for this prefix is already running.
+wineserver -p"${CORVINA_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1
+
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.out.XXXXXX") || die "mktemp failed"
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.err.XXXXXX") || die "mktemp failed"
+wine_pid=
+cleanup() { rm -f "$out" "$err"; }
+on_signal() {
+  [ -n "$wine_pid" ] && kill "$wine_pid" 2>/dev/null
+  tr -d '\r' <"$out"; tr -d '\r' <"$err" >&2
+  cleanup
+  exit 143
+}
+trap on_signal INT TERM
+trap cleanup EXIT
+
+# In the background so a ctest timeout (SIGTERM) can still stop it; fd 3
+# hands our stdin on, which bash would otherwise replace with /dev/null.
+exec 3<&0
+wine "$@" <&3 >"$out" 2>"$err" &
+wine_pid=$!
+wait "$wine_pid"
+rc=$?
+wine_pid=
+
+tr -d '\r' <"$out"
+tr -d '\r' <"$err" >&2
+exit "$rc"
