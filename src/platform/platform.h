@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvina::platform {
 
@@ -49,6 +50,12 @@ bool CreateEmptyFile(const std::u16string& path);
 // Appends to an existing file (never creates it): opened for writing, others may only read.
 bool AppendToExistingFile(const std::u16string& path, std::string_view bytes);
 bool DeleteFileAt(const std::u16string& path);
+// Names (not paths) of the regular files directly inside a folder; empty when it cannot be read.
+std::vector<std::u16string> ListFiles(const std::u16string& folder);
+// A new, empty folder under the system's temporary folder; nullopt on failure.
+std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix);
+// Removes a folder with everything in it; false when anything remained.
+bool RemoveTree(const std::u16string& path);
 
 // ---- environment --------------------------------------------------------------------------------
 

@@ -386,3 +386,41 @@ void ShowErrorMessage(const std::u16string& message, const std::u16string& capti
 }
 
 }  // namespace corvina::platform
+
+#include <dirent.h>
+#include <ftw.h>
+
+namespace corvina::platform {
+
+std::vector<std::u16string> ListFiles(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  std::string dir = Native(folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    std::string full = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(text::Utf8ToUtf16(name));
+  }
+  ::closedir(d);
+  return names;
+}
+
+std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base != nullptr && *base ? base : "/tmp") + "/" + Native(prefix) + "XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return std::nullopt;
+  return text::Utf8ToUtf16(templ);
+}
+
+namespace {
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+}  // namespace
+
+bool RemoveTree(const std::u16string& path) {
+  return ::nftw(Native(path).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+}  // namespace corvina::platform

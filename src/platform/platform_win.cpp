@@ -220,3 +220,52 @@ void ShowErrorMessage(const std::u16string& message, const std::u16string& capti
 }
 
 }  // namespace corvina::platform
+
+namespace corvina::platform {
+
+std::vector<std::u16string> ListFiles(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  std::u16string pattern = folder;
+  if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
+  pattern += u'*';
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(W(pattern), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(U(fd.cFileName));
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix) {
+  wchar_t base[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0) return std::nullopt;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::u16string path = U(base, n) + prefix +
+                          text::Utf8ToUtf16(std::to_string(GetCurrentProcessId()) + "_" +
+                                            std::to_string(GetTickCount() + attempt));
+    if (CreateDirectoryW(W(path), nullptr)) return path;
+  }
+  return std::nullopt;
+}
+
+bool RemoveTree(const std::u16string& path) {
+  std::u16string pattern = path + u"\\*";
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(W(pattern), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::u16string name = U(fd.cFileName);
+      if (name == u"." || name == u"..") continue;
+      std::u16string full = path + u"\\" + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
+      else DeleteFileW(W(full));
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return RemoveDirectoryW(W(path)) != 0;
+}
+
+}  // namespace corvina::platform

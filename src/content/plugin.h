@@ -1,0 +1,31 @@
+// The content plugin's life cycle and exports: module paths, the initialization sequence behind
+// ContentSetDefaultParams, the shutdown at module unload, and the host-facing entry points.
+// Everything here is called by src/module, which keeps every exception away from the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvina::content {
+
+// Messages the user sees or reads in the log.
+inline constexpr const char16_t* kConfigErrorText = u"Error in configuration file! Please check it's structure.";
+inline constexpr const char16_t* kCaption = u"Corvina";
+inline constexpr const char16_t* kLogFileName = u"debug.log";
+inline constexpr const char16_t* kLangFileName = u"Corvina.lng";
+
+// At module load: paths, and the sample configuration copied into place when the configuration
+// file is missing.
+void InitModulePaths();
+// Each call of ContentSetDefaultParams.
+void InitializePlugin();
+// At module unload.
+void FinalizePlugin();
+
+int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int32_t maxlen);
+int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
+                  int32_t maxlen, int32_t flags);
+int32_t GetValueA(const char* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
+                  int32_t maxlen, int32_t flags);
+
+}  // namespace corvina::content

@@ -1,0 +1,41 @@
+// The export table. Each export is a thin shell that catches everything: no exception, whatever
+// its origin, may unwind into the host.
+#include "module/exports.h"
+
+#include "content/contplug.h"
+#include "content/plugin.h"
+
+CORVINA_API void DCPCALL ContentSetDefaultParams(ContentDefaultParamStruct*) {
+  try {
+    corvina::content::InitializePlugin();
+  } catch (...) {
+  }
+}
+
+CORVINA_API int32_t DCPCALL ContentGetSupportedField(int32_t FieldIndex, char* FieldName, char* Units,
+                                                     int32_t maxlen) {
+  try {
+    return corvina::content::GetSupportedField(FieldIndex, FieldName, Units, maxlen);
+  } catch (...) {
+    return corvina::content::ft_nomorefields;
+  }
+}
+
+CORVINA_API int32_t DCPCALL ContentGetValueW(WCHAR_T* FileName, int32_t FieldIndex, int32_t UnitIndex,
+                                             void* FieldValue, int32_t maxlen, int32_t flags) {
+  try {
+    return corvina::content::GetValueW(reinterpret_cast<const char16_t*>(FileName), FieldIndex, UnitIndex,
+                                       FieldValue, maxlen, flags);
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, int32_t UnitIndex,
+                                            void* FieldValue, int32_t maxlen, int32_t flags) {
+  try {
+    return corvina::content::GetValueA(FileName, FieldIndex, UnitIndex, FieldValue, maxlen, flags);
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,347 @@
+// The commands that drive the built module: fields and values.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands.h"
+#include "module_host.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace corvina::tool {
+
+namespace {
+
+#if defined(_WIN32) && defined(_WIN64)
+constexpr const char16_t* kModuleName = u"Corvina.wdx64";
+#else
+constexpr const char16_t* kModuleName = u"Corvina.wdx";
+#endif
+
+struct ModuleOptions {
+  bool json = false;
+  bool keep = false;
+  int threads = 1;
+  int32_t maxlen = 2048;
+  std::u16string module;
+  std::u16string config;
+  std::vector<std::u16string> files;
+};
+
+std::u16string FolderOf(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+std::u16string NameOf(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool ParseInt(const std::string& s, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != 0 || v < 1 || v > 1000000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// Returns 0 when parsed, else the usage exit code after printing the problem.
+int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, ModuleOptions& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto needValue = [&](const char* opt) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "corvina: %s needs a value\n", opt);
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "--json") {
+      o.json = true;
+    } else if (a == "--keep") {
+      o.keep = true;
+    } else if (a == "--module") {
+      auto v = needValue("--module");
+      if (!v) return 2;
+      o.module = text::Utf8ToUtf16(*v);
+    } else if (a == "--config") {
+      auto v = needValue("--config");
+      if (!v) return 2;
+      o.config = text::Utf8ToUtf16(*v);
+    } else if (a == "--threads" && takesFiles) {
+      auto v = needValue("--threads");
+      if (!v) return 2;
+      if (!ParseInt(*v, o.threads) || o.threads > 256) {
+        std::fprintf(stderr, "corvina: --threads takes a whole number from 1 to 256\n");
+        return 2;
+      }
+    } else if (a == "--maxlen") {
+      auto v = needValue("--maxlen");
+      if (!v) return 2;
+      int m;
+      if (!ParseInt(*v, m)) {
+        std::fprintf(stderr, "corvina: --maxlen takes a positive whole number\n");
+        return 2;
+      }
+      o.maxlen = m;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "corvina: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else if (takesFiles) {
+      o.files.push_back(text::Utf8ToUtf16(a));
+    } else {
+      std::fprintf(stderr, "corvina: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (takesFiles && o.files.empty()) {
+    std::fprintf(stderr, "corvina: values needs at least one FILE\n");
+    return 2;
+  }
+  return 0;
+}
+
+// The module to load, and with --config a temporary plugin folder laid out around it.
+class PluginFolder {
+ public:
+  ~PluginFolder() {
+    if (!temp_.empty() && !keep_) platform::RemoveTree(temp_);
+  }
+
+  bool Prepare(const ModuleOptions& o, std::string& error) {
+    keep_ = o.keep;
+    std::u16string module = o.module;
+    if (module.empty()) module = FolderOf(platform::ModuleFileName()) + kModuleName;
+    if (!platform::FileExists(module)) {
+      error = "module not found: " + text::Utf16ToUtf8(module);
+      return false;
+    }
+    if (o.config.empty()) {
+      modulePath_ = module;
+      return true;
+    }
+    if (!platform::FileExists(o.config)) {
+      error = "configuration not found: " + text::Utf16ToUtf8(o.config);
+      return false;
+    }
+    auto temp = platform::CreateTempDirectory(u"corvina-");
+    if (!temp) {
+      error = "cannot create a temporary plugin folder";
+      return false;
+    }
+    temp_ = *temp;
+    std::u16string dir = temp_ + platform::kPathDelimiter;
+    std::u16string configDir = FolderOf(o.config);
+    std::u16string configName = NameOf(o.config);
+    std::u16string listDir = configDir.empty() ? u"." : configDir;
+    for (const auto& name : platform::ListFiles(listDir)) {
+      if (name == configName) continue;
+      platform::CopyFileNoOverwrite(configDir + name, dir + name);
+    }
+    std::u16string moduleName = NameOf(module);
+    std::u16string base = moduleName.substr(0, moduleName.rfind(u'.'));
+    modulePath_ = dir + moduleName;
+    platform::DeleteFileAt(modulePath_);
+    platform::DeleteFileAt(dir + base + u".xml");
+    if (!platform::CopyFileNoOverwrite(module, modulePath_) ||
+        !platform::CopyFileNoOverwrite(o.config, dir + base + u".xml")) {
+      error = "cannot lay out the temporary plugin folder " + text::Utf16ToUtf8(temp_);
+      return false;
+    }
+    if (keep_) std::fprintf(stderr, "corvina: plugin folder %s\n", text::Utf16ToUtf8(temp_).c_str());
+    return true;
+  }
+
+  const std::u16string& ModulePath() const { return modulePath_; }
+
+ private:
+  std::u16string temp_;
+  std::u16string modulePath_;
+  bool keep_ = false;
+};
+
+struct Entry {
+  const FieldInfo* field;
+  int32_t unit;  // -1 for a field without units... asked as unit 0, as a host does
+  std::string unitName;
+};
+
+std::vector<Entry> EntriesOf(const std::vector<FieldInfo>& fields) {
+  std::vector<Entry> entries;
+  for (const auto& f : fields) {
+    if (f.units.empty()) {
+      entries.push_back({&f, 0, ""});
+    } else {
+      for (size_t u = 0; u < f.units.size(); ++u) entries.push_back({&f, static_cast<int32_t>(u), f.units[u]});
+    }
+  }
+  return entries;
+}
+
+std::string ValueJson(const ValueResult& v) {
+  switch (v.result) {
+    case 1:
+    case 2:
+      return std::to_string(v.number);
+    case 10:
+    case 8:
+    case 11:
+      return JsonString(v.text);
+    default:
+      return "null";
+  }
+}
+
+std::string ValueText(const ValueResult& v) {
+  switch (v.result) {
+    case 1:
+    case 2:
+      return std::to_string(v.number);
+    case 8:
+    case 10:
+    case 11:
+      return v.text;
+    default:
+      return "";
+  }
+}
+
+// Tabs and line breaks inside values would break the one-line-per-value text output.
+std::string OneLine(std::string s) {
+  for (auto& c : s)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+int RunFields(const std::vector<std::string>& args) {
+  ModuleOptions o;
+  if (int rc = ParseModuleOptions(args, false, o)) return rc;
+  PluginFolder folder;
+  std::string error;
+  if (!folder.Prepare(o, error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  ModuleHost host;
+  if (!host.Load(folder.ModulePath(), error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  host.SetDefaultParams();
+  auto fields = host.Fields();
+  if (o.json) {
+    std::string out = "[";
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const auto& f = fields[i];
+      out += i ? ",\n " : "";
+      out += "{\"index\": " + std::to_string(f.index) + ", \"name\": " + JsonString(f.name) +
+             ", \"type\": \"" + FieldTypeName(f.type) + "\", \"units\": [";
+      for (size_t u = 0; u < f.units.size(); ++u) out += (u ? ", " : "") + JsonString(f.units[u]);
+      out += "]}";
+    }
+    out += "]\n";
+    std::fputs(out.c_str(), stdout);
+  } else {
+    for (const auto& f : fields) {
+      std::string units;
+      for (size_t u = 0; u < f.units.size(); ++u) units += (u ? "|" : "") + f.units[u];
+      std::printf("%d\t%s\t%s\t%s\n", f.index, f.name.c_str(), FieldTypeName(f.type), units.c_str());
+    }
+  }
+  host.Unload();
+  return 0;
+}
+
+int RunValues(const std::vector<std::string>& args) {
+  ModuleOptions o;
+  if (int rc = ParseModuleOptions(args, true, o)) return rc;
+  PluginFolder folder;
+  std::string error;
+  if (!folder.Prepare(o, error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  ModuleHost host;
+  if (!host.Load(folder.ModulePath(), error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  host.SetDefaultParams();
+  auto fields = host.Fields();
+  auto entries = EntriesOf(fields);
+  const size_t nFiles = o.files.size();
+
+  // results[thread][file][entry]. Each thread asks every file; threads start at different
+  // files so that their requests interleave, as several panels of a file manager do.
+  std::vector<std::vector<std::vector<ValueResult>>> results(
+      static_cast<size_t>(o.threads), std::vector<std::vector<ValueResult>>(nFiles));
+  auto work = [&](size_t t) {
+    for (size_t k = 0; k < nFiles; ++k) {
+      size_t fi = (k + t) % nFiles;
+      auto& row = results[t][fi];
+      row.reserve(entries.size());
+      for (const auto& e : entries) row.push_back(host.Value(o.files[fi], e.field->index, e.unit, o.maxlen));
+    }
+  };
+  if (o.threads == 1) {
+    work(0);
+  } else {
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < static_cast<size_t>(o.threads); ++t) threads.emplace_back(work, t);
+    for (auto& th : threads) th.join();
+  }
+
+  int rc = 0;
+  for (size_t t = 1; t < results.size(); ++t) {
+    for (size_t fi = 0; fi < nFiles; ++fi) {
+      for (size_t ei = 0; ei < entries.size(); ++ei) {
+        if (!(results[t][fi][ei] == results[0][fi][ei])) {
+          std::fprintf(stderr, "corvina: thread %zu got another value for %s, field %d: '%s' instead of '%s'\n", t,
+                       text::Utf16ToUtf8(o.files[fi]).c_str(), entries[ei].field->index,
+                       ValueText(results[t][fi][ei]).c_str(), ValueText(results[0][fi][ei]).c_str());
+          rc = 3;
+        }
+      }
+    }
+  }
+
+  if (o.json) {
+    std::string out = "[";
+    for (size_t fi = 0; fi < nFiles; ++fi) {
+      out += fi ? ",\n " : "";
+      out += "{\"file\": " + JsonString(text::Utf16ToUtf8(o.files[fi])) + ", \"fields\": [";
+      for (size_t ei = 0; ei < entries.size(); ++ei) {
+        const auto& e = entries[ei];
+        const auto& v = results[0][fi][ei];
+        out += ei ? ",\n   " : "\n   ";
+        out += "{\"index\": " + std::to_string(e.field->index) + ", \"name\": " + JsonString(e.field->name) +
+               ", \"unit\": " + JsonString(e.unitName) + ", \"type\": \"" + FieldTypeName(e.field->type) +
+               "\", \"result\": \"" + ResultName(v.result) + "\", \"value\": " + ValueJson(v) + "}";
+      }
+      out += "]}";
+    }
+    out += "]\n";
+    std::fputs(out.c_str(), stdout);
+  } else {
+    for (size_t fi = 0; fi < nFiles; ++fi) {
+      for (size_t ei = 0; ei < entries.size(); ++ei) {
+        const auto& e = entries[ei];
+        const auto& v = results[0][fi][ei];
+        std::printf("%s\t%d\t%s\t%s\t%s\t%s\n", text::Utf16ToUtf8(o.files[fi]).c_str(), e.field->index,
+                    e.field->name.c_str(), e.unitName.c_str(), ResultName(v.result), OneLine(ValueText(v)).c_str());
+      }
+    }
+  }
+  std::fflush(stdout);
+  host.Unload();
+  return rc;
+}
+
+}  // namespace corvina::tool

@@ -1,0 +1,51 @@
+// The command table and shared output helpers.
+#include "commands.h"
+
+#include <cstdio>
+
+namespace corvina::tool {
+
+namespace {
+const Command kCommands[] = {
+    {"fields", RunFields, nullptr},
+    {"values", RunValues, nullptr},
+};
+}  // namespace
+
+const Command* FindCommand(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::vector<std::string> ExtraUsage() {
+  std::vector<std::string> out;
+  for (const auto& c : kCommands)
+    if (c.usage != nullptr) out.push_back(c.usage);
+  return out;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace corvina::tool

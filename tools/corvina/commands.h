@@ -1,0 +1,26 @@
+// The tool's command table: each command parses its own arguments and returns the exit code
+// (0 success, 1 failure of the work, 2 usage error).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvina::tool {
+
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+  const char* usage;  // extra usage lines, or nullptr
+};
+
+const Command* FindCommand(const std::string& name);
+std::vector<std::string> ExtraUsage();
+
+// Commands.
+int RunFields(const std::vector<std::string>& args);
+int RunValues(const std::vector<std::string>& args);
+
+// Shared output helpers.
+std::string JsonString(const std::string& utf8);
+
+}  // namespace corvina::tool

@@ -1,0 +1,211 @@
+// The tool's host side: the same calls, in the same order, that Total Commander makes.
+#include "module_host.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define HOSTCALL __stdcall
+#else
+#define HOSTCALL
+#endif
+
+namespace corvina::tool {
+
+namespace {
+
+struct DefaultParams {
+  int32_t size;
+  uint32_t PluginInterfaceVersionLow;
+  uint32_t PluginInterfaceVersionHi;
+  char DefaultIniName[260];
+};
+
+using SetDefaultParamsFn = void(HOSTCALL*)(DefaultParams*);
+using GetSupportedFieldFn = int32_t(HOSTCALL*)(int32_t, char*, char*, int32_t);
+using GetValueWFn = int32_t(HOSTCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
+
+constexpr int32_t kDelayIfSlow = 1;
+
+std::vector<std::string> SplitUnits(const std::string& units) {
+  std::vector<std::string> out;
+  if (units.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = units.find('|', start);
+    out.push_back(units.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+ModuleHost::~ModuleHost() { Unload(); }
+
+bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
+  lib_ = platform::LoadLibraryAt(modulePath);
+  if (lib_ == nullptr) {
+    error = "cannot load module " + text::Utf16ToUtf8(modulePath);
+    return false;
+  }
+  setDefaultParams_ = platform::ResolveSymbol(lib_, "ContentSetDefaultParams");
+  getSupportedField_ = platform::ResolveSymbol(lib_, "ContentGetSupportedField");
+  getValueW_ = platform::ResolveSymbol(lib_, "ContentGetValueW");
+  getValueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
+  if (!getSupportedField_ || !getValueW_) {
+    error = "module " + text::Utf16ToUtf8(modulePath) + " lacks the content-plugin exports";
+    Unload();
+    return false;
+  }
+  return true;
+}
+
+void ModuleHost::Unload() {
+  if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
+  lib_ = nullptr;
+}
+
+void ModuleHost::SetDefaultParams() {
+  if (setDefaultParams_ == nullptr) return;
+  DefaultParams dps{};
+  dps.size = sizeof dps;
+  dps.PluginInterfaceVersionLow = 12;
+  dps.PluginInterfaceVersionHi = 2;
+  std::strcpy(dps.DefaultIniName, "contplug.ini");
+  reinterpret_cast<SetDefaultParamsFn>(setDefaultParams_)(&dps);
+}
+
+std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {
+  std::vector<FieldInfo> fields;
+  auto fn = reinterpret_cast<GetSupportedFieldFn>(getSupportedField_);
+  std::vector<char> name(static_cast<size_t>(maxlen)), units(static_cast<size_t>(maxlen));
+  // The host stops at the first ft_nomorefields; a bound keeps a faulty module from looping us.
+  for (int32_t i = 0; i < 100000; ++i) {
+    std::fill(name.begin(), name.end(), 0);
+    std::fill(units.begin(), units.end(), 0);
+    int32_t type = fn(i, name.data(), units.data(), maxlen);
+    if (type == 0) break;
+    FieldInfo f;
+    f.index = i;
+    f.name = std::string(name.data(), strnlen(name.data(), name.size()));
+    f.units = SplitUnits(std::string(units.data(), strnlen(units.data(), units.size())));
+    f.type = type;
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen) {
+  auto fn = reinterpret_cast<GetValueWFn>(getValueW_);
+  // 8-byte aligned, with room for a 64-bit value even when maxlen is tiny.
+  std::vector<uint64_t> buffer(static_cast<size_t>(maxlen) / 8 + 2, 0);
+  int32_t r = fn(file.c_str(), field, unit, buffer.data(), maxlen, kDelayIfSlow);
+  if (r == 0) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    r = fn(file.c_str(), field, unit, buffer.data(), maxlen, 0);
+  }
+  ValueResult v;
+  v.result = r;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  switch (r) {
+    case 1: {
+      int32_t x;
+      std::memcpy(&x, bytes, 4);
+      v.number = x;
+      break;
+    }
+    case 2: {
+      int64_t x;
+      std::memcpy(&x, bytes, 8);
+      v.number = x;
+      break;
+    }
+    case 10: {
+      uint64_t x;
+      std::memcpy(&x, bytes, 8);
+      v.number = static_cast<int64_t>(x);
+      v.text = FileTimeToIso(x);
+      break;
+    }
+    case 11: {
+      const auto* w = reinterpret_cast<const char16_t*>(bytes);
+      size_t n = 0;
+      size_t cap = static_cast<size_t>(maxlen) / 2;
+      while (n < cap && w[n] != 0) ++n;
+      v.text = text::Utf16ToUtf8(std::u16string_view(w, n));
+      break;
+    }
+    case 8: {
+      const auto* c = reinterpret_cast<const char*>(bytes);
+      v.text = text::Utf16ToUtf8(platform::AnsiToUtf16(std::string(c, strnlen(c, static_cast<size_t>(maxlen)))));
+      break;
+    }
+    default:
+      break;
+  }
+  return v;
+}
+
+const char* FieldTypeName(int32_t type) {
+  switch (type) {
+    case 1: return "ft_numeric_32";
+    case 2: return "ft_numeric_64";
+    case 3: return "ft_numeric_floating";
+    case 4: return "ft_date";
+    case 5: return "ft_time";
+    case 6: return "ft_boolean";
+    case 7: return "ft_multiplechoice";
+    case 8: return "ft_string";
+    case 9: return "ft_fulltext";
+    case 10: return "ft_datetime";
+    case 11: return "ft_stringw";
+    default: return "unknown";
+  }
+}
+
+const char* ResultName(int32_t result) {
+  switch (result) {
+    case 0: return "ft_nomorefields";
+    case -1: return "ft_nosuchfield";
+    case -2: return "ft_fileerror";
+    case -3: return "ft_fieldempty";
+    case -4: return "ft_ondemand";
+    case -5: return "ft_notsupported";
+    case -6: return "ft_setcancel";
+    default: return FieldTypeName(result);
+  }
+}
+
+std::string FileTimeToIso(uint64_t ft) {
+  // Days from 1601-01-01 to 1970-01-01: 134774.
+  int64_t totalMs = static_cast<int64_t>(ft / 10000);
+  int64_t days = totalMs / 86400000 - 134774;
+  int64_t msOfDay = totalMs % 86400000;
+  // Civil-from-days (Howard Hinnant's algorithm).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char buf[64];
+  int ms = static_cast<int>(msOfDay % 1000);
+  int s = static_cast<int>(msOfDay / 1000 % 60), mi = static_cast<int>(msOfDay / 60000 % 60),
+      h = static_cast<int>(msOfDay / 3600000);
+  if (ms != 0)
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02d:%02d:%02d.%03d", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), h, mi, s, ms);
+  else
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02d:%02d:%02d", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), h, mi, s);
+  return buf;
+}
+
+}  // namespace corvina::tool
