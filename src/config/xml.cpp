@@ -9,8 +9,8 @@ namespace corvina::config {
 
 namespace {
 // Entities and character references are resolved; whitespace-only text is kept so a formula of
-// blanks stays as written.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// blanks stays as written; comments are kept because a formula that starts with one is empty.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_comments;
 }
 
 bool XmlDocument::LoadFile(const std::u16string& path) {
