@@ -40,11 +40,13 @@ void InitializePlugin() {
   }
   config::XmlNode root = doc.Root();
   config::ReadOptions(config::ChildElement(root, "options"));
-  if (log::DebugFlag()) {
+  // The log is created once per module: a later ContentSetDefaultParams must not empty the file
+  // or bring back one the user deleted.
+  if (log::DebugFlag() && !log::LogObjectExists()) {
     log::SetLogObject(std::make_unique<log::TThreadedLog>(paths.PluginPath + kLogFileName,
                                                           log::loDateTime | log::loThread));
-    DebugLog(u"Initializing...");
   }
+  DebugLog(u"Initializing...");
   const auto& opts = config::Options();
   auto mediaInfo = config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText);
   if (!mediaInfo) {

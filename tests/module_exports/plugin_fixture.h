@@ -1,0 +1,77 @@
+// A plugin folder in a temporary directory with a copy of the built module, loaded through its
+// exports the way a file manager loads it. Each fixture loads its own copy, so module-global
+// state (options read once per process, the log) starts fresh.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace corvina::testing {
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TEST_HOSTCALL __stdcall
+#else
+#define TEST_HOSTCALL
+#endif
+
+class PluginFolder {
+ public:
+  PluginFolder();
+  ~PluginFolder();
+  PluginFolder(const PluginFolder&) = delete;
+  PluginFolder& operator=(const PluginFolder&) = delete;
+
+  const std::u16string& Dir() const { return dir_; }  // ends with the path delimiter
+  std::u16string Path(const std::u16string& name) const { return dir_ + name; }
+  std::string Read(const std::u16string& name) const;
+  void Write(const std::u16string& name, const std::string& content) const;
+  bool Exists(const std::u16string& name) const { return platform::FileExists(Path(name)); }
+
+  // Copies the module in as Corvina.<ext> and loads it; false on failure.
+  bool Load();
+  void Unload();
+  // ContentSetDefaultParams; returns the message the plugin showed (empty when none).
+  std::string SetDefaultParams();
+
+  struct Field {
+    int32_t type;
+    std::string name, units;
+  };
+  std::vector<Field> Fields();
+  int32_t GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen);
+  int32_t GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                    int32_t flags);
+  int32_t GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                    int32_t flags);
+  // Asks as the host does (foreground with the delay flag, then background) and returns the
+  // UTF-8 text of a string result, or the number as text; result code in *result.
+  std::string Value(const std::u16string& file, int32_t field, int32_t unit = 0, int32_t* result = nullptr,
+                    int32_t maxlen = 2048);
+
+  std::u16string ModuleName() const;
+
+ private:
+  std::u16string dir_;
+  platform::LibraryHandle lib_ = nullptr;
+  void* setDefault_ = nullptr;
+  void* supported_ = nullptr;
+  void* valueW_ = nullptr;
+  void* valueA_ = nullptr;
+};
+
+// Paths handed to the tests by the build.
+std::u16string BuiltModulePath();
+std::u16string FixturesDir();       // ends with the path delimiter
+std::u16string MediaInfoLibrary();  // the library the tests use
+std::u16string SqliteLibrary();
+
+// Text with a path fitted for an XML configuration.
+std::string XmlEscape(const std::string& s);
+
+}  // namespace corvina::testing

@@ -1,0 +1,128 @@
+// Module start-up through the real exports: sample configuration, configuration errors, options
+// and the debug log as a host sees them.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "plugin_fixture.h"
+
+using namespace corvina;
+using corvina::testing::PluginFolder;
+
+namespace {
+
+const char* kConfigError = "Error in configuration file! Please check it's structure.";
+
+// Messages of the log without their time and thread prefixes.
+std::vector<std::string> LogMessages(const std::string& content) {
+  std::vector<std::string> out;
+  std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )");
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    out.push_back(std::regex_replace(line, prefix, ""));
+    start = end + 2;
+  }
+  return out;
+}
+
+std::string Config(const std::string& options, const std::string& root = "corvina") {
+  return "<?xml version=\"1.0\"?><" + root + "><options>" + options + "</options></" + root + ">";
+}
+
+}  // namespace
+
+TEST(Startup, SampleIsCopiedWhenConfigurationMissing) {
+  PluginFolder f;
+  f.Write(u"Corvina.Sample.xml", Config("<DebugMode>0</DebugMode>"));
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(f.Exists(u"Corvina.xml"));
+  EXPECT_EQ(f.Read(u"Corvina.xml"), f.Read(u"Corvina.Sample.xml"));
+  EXPECT_EQ(f.SetDefaultParams(), "");
+}
+
+TEST(Startup, ExistingConfigurationIsNeverOverwritten) {
+  PluginFolder f;
+  f.Write(u"Corvina.Sample.xml", Config("<DebugMode>0</DebugMode>"));
+  f.Write(u"Corvina.xml", "<mine/>");
+  ASSERT_TRUE(f.Load());
+  EXPECT_EQ(f.Read(u"Corvina.xml"), "<mine/>");
+}
+
+TEST(Startup, MissingOrMalformedConfigurationShowsMessageAndNoFields) {
+  for (const char* content : {static_cast<const char*>(nullptr), "<corvina><options></corvina>", ""}) {
+    PluginFolder f;
+    if (content) f.Write(u"Corvina.xml", content);
+    ASSERT_TRUE(f.Load());
+    EXPECT_EQ(f.SetDefaultParams(), kConfigError) << (content ? content : "(no file)");
+    char name[64] = "untouched", units[64] = "untouched";
+    EXPECT_EQ(f.GetSupportedField(0, name, units, 64), 0);
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_FALSE(f.Exists(u"debug.log"));
+    // Every call of ContentSetDefaultParams reports it again.
+    EXPECT_EQ(f.SetDefaultParams(), kConfigError);
+  }
+}
+
+TEST(Startup, DebugModeDecidesTheLogLines) {
+  struct Case {
+    const char* mode;
+    bool logExists;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"0", false, {}},
+      {"-1", true, {"Initializing...", "Successfuly shutdown."}},
+      {"1", true, {"Initializing...", "Can't find MediaInfo.dll", "Successfuly shutdown."}},
+  };
+  for (const auto& c : cases) {
+    PluginFolder f;
+    // Any root name, children in any letter case.
+    f.Write(u"Corvina.xml", "<Whatever><OPTIONS><debugmode>" + std::string(c.mode) +
+                                "</debugmode><MEDIAINFOPATH>lib\\nowhere.dll</MEDIAINFOPATH></OPTIONS></Whatever>");
+    ASSERT_TRUE(f.Load());
+    EXPECT_EQ(f.SetDefaultParams(), "");
+    f.Unload();
+    ASSERT_EQ(f.Exists(u"debug.log"), c.logExists) << c.mode;
+    if (c.logExists) EXPECT_EQ(LogMessages(f.Read(u"debug.log")), c.messages) << c.mode;
+  }
+}
+
+TEST(Startup, ExistingLogIsEmptied) {
+  PluginFolder f;
+  f.Write(u"debug.log", "an old line\r\nanother\r\n");
+  f.Write(u"Corvina.xml", Config("<DebugMode>1</DebugMode><MediaInfoPath>nowhere.dll</MediaInfoPath>"));
+  ASSERT_TRUE(f.Load());
+  f.SetDefaultParams();
+  auto messages = LogMessages(f.Read(u"debug.log"));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "Initializing...");
+  EXPECT_EQ(f.Read(u"debug.log").find("an old line"), std::string::npos);
+}
+
+TEST(Startup, LogDeletedWhileRunningRaisesNothing) {
+  PluginFolder f;
+  f.Write(u"Corvina.xml", Config("<DebugMode>1</DebugMode><MediaInfoPath>nowhere.dll</MediaInfoPath>"));
+  ASSERT_TRUE(f.Load());
+  f.SetDefaultParams();
+  ASSERT_TRUE(platform::DeleteFileAt(f.Path(u"debug.log")));
+  // A second start-up logs again, and the unload logs its last line: both must fail quietly.
+  EXPECT_EQ(f.SetDefaultParams(), "");
+  f.Unload();
+  EXPECT_FALSE(f.Exists(u"debug.log"));
+}
+
+TEST(Startup, NoFieldsAnswersAsAnEmptyPlugin) {
+  PluginFolder f;
+  f.Write(u"Corvina.xml", Config("<MediaInfoPath>nowhere.dll</MediaInfoPath>"));
+  ASSERT_TRUE(f.Load());
+  f.SetDefaultParams();
+  char name[16], units[16];
+  EXPECT_EQ(f.GetSupportedField(0, name, units, 16), 0);
+  EXPECT_EQ(f.GetSupportedField(-1, name, units, 16), 0);
+  uint64_t value = 0;
+  EXPECT_EQ(f.GetValueW(u"x.mkv", 0, 0, &value, 8, 0), -1);
+  EXPECT_EQ(f.GetValueW(u"x.mkv", 0, 0, &value, 8, 1), -1);
+  EXPECT_EQ(f.GetValueA("x.mkv", 0, 0, &value, 8, 0), -1);
+}
