@@ -1,0 +1,102 @@
+// Sources, fields and the `sources` reader.
+#include "content/fields.h"
+
+#include "config/names.h"
+#include "config/options.h"
+#include "content/contplug.h"
+#include "log/threaded_log.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace corvina::content {
+
+namespace {
+
+constexpr const char* kStreamKindNames[] = {"General", "Video", "Audio", "Text", "Other", "Image", "Menu"};
+
+uint8_t StreamKindFromName(const std::string& context) {
+  for (uint8_t i = 0; i < 7; ++i)
+    if (text::EqualsIgnoreAsciiCase(context, kStreamKindNames[i])) return i;
+  return 255;
+}
+
+void DetailLog(const std::u16string& msg) {
+  if (config::DetailMode()) log::DebugLog(msg);
+}
+
+}  // namespace
+
+std::string TSource::GetUTF8Value() const { return text::Utf16ToUtf8(FValue); }
+void TSource::SetUTF8Value(const std::string& value) { FValue = text::Utf8ToUtf16(value); }
+
+TUFData* TField::AddUnit(std::string AUnitName) {
+  FUnits.push_back(std::make_unique<TUFData>(std::move(AUnitName)));
+  return FUnits.back().get();
+}
+
+TSource* TFieldHost::AddSource(std::string ASourceName, std::string AMLFieldName) {
+  FSources.push_back(std::make_unique<TSource>(std::move(ASourceName), std::move(AMLFieldName)));
+  TSource* s = FSources.back().get();
+  s->Name16 = text::Utf8ToUtf16(s->FSourceName);
+  return s;
+}
+
+TField* TFieldHost::AddField(std::string AFieldName, int32_t AFieldType) {
+  FFields.push_back(std::make_unique<TField>(std::move(AFieldName), AFieldType));
+  return FFields.back().get();
+}
+
+bool ReadSources(config::XmlNode node, TFieldHost& host) {
+  if (!node) {
+    DetailLog(u"ERROR: Missed \"sources\" node in the XML file.");
+    return false;
+  }
+  for (config::XmlNode c = node.first_child(); c; c = c.next_sibling()) {
+    if (!config::NameIs(c, "source")) continue;
+    auto name = config::Attribute(c, "name");
+    auto field = config::Attribute(c, "field");
+    if (!name || !field) continue;
+    if (!config::IsValidConfigName(*name)) {
+      DetailLog(u"Wrong symbol in the source name \"" + text::Utf8ToUtf16(*name) +
+                u"\".\r\rOnly latin letters, digits and underscore are allowed.");
+      return false;
+    }
+    for (const char* reserved : {"ID", "FileName", "Size", "Modified"}) {
+      if (text::EqualsIgnoreAsciiCase(*name, reserved)) {
+        DetailLog(u"\"ID\", \"FileName\", \"Size\" and \"Modified\" names are reserved and not allowed to be source names.");
+        return false;
+      }
+    }
+    TSource* s = host.AddSource(*name, *field);
+    s->FContext = StreamKindFromName(config::ReadAttrText(c, "context", "General"));
+    auto stream = config::Attribute(c, "stream");
+    s->FStreamID = (stream && *stream == "*") ? -1 : config::ReadAttrInteger(c, "stream", 0);
+    s->FPostProcess = text::EqualsIgnoreAsciiCase(config::ReadAttrText(c, "process", ""), "fix_cp") ? ptFixCodepage : 0;
+  }
+  return true;
+}
+
+std::u16string RepairCodepage(const std::u16string& V) {
+  std::u16string W;
+  W.reserve(V.size());
+  for (char16_t c : V)
+    if (c != u'?') W.push_back(c);
+  if (W.empty()) return W;
+  std::string B = text::Utf16ToLatin1(W);
+  std::u16string R = platform::AnsiToUtf16(B);
+  // A byte the ANSI code page cannot read comes back as '?' on Windows; a UTF-8 ANSI code page
+  // (Linux) marks it U+FFFD instead. Either means the text was not mis-decoded ANSI.
+  for (char16_t c : R)
+    if (c == u'?' || c == 0xFFFD) return W;
+  return R;
+}
+
+int32_t FieldTypeFromName(const std::string& name) {
+  if (name == "ft_string") return ft_string;
+  if (name == "ft_numeric_32") return ft_numeric_32;
+  if (name == "ft_numeric_64") return ft_numeric_64;
+  if (name == "ft_datetime") return ft_datetime;
+  return ft_string;
+}
+
+}  // namespace corvina::content
