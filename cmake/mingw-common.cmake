@@ -27,6 +27,12 @@ set(_corvina_static_link "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "${_corvina_static_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_corvina_static_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_corvina_static_link}")
+# CMake links a library found in the toolchain's own lib folder (libz.a) as
+# "-Wl,-Bstatic -lz -Wl,-Bdynamic"; the trailing -Bdynamic then turns the
+# implicit libstdc++ and winpthread back into DLL imports. Keep the whole
+# link line static.
+set(CMAKE_LINK_SEARCH_START_STATIC ON)
+set(CMAKE_LINK_SEARCH_END_STATIC ON)
 
 # Executables that CMake or CTest run (gtest_discover_tests, add_test) go
 # through Wine. The wrapper keeps ctest from waiting on Wine's helper

@@ -10,6 +10,8 @@
 # - the static GCC runtime leaks into the table (libgcc's unwinder and
 #   emutls, winpthread, libstdc++ or other C++ symbols: a DLL without a .def
 #   file or dllexport exports everything it links),
+# - it imports the GCC runtime DLLs (libgcc_s_*, libstdc++-6, libwinpthread-1:
+#   the -static link flags were lost) that no user's system has,
 # - with --only, anything is exported besides the NAMEs.
 # Reads the table with the matching <triplet>-objdump -p; works for 32- and
 # 64-bit DLLs alike. Exit 2: usage or unreadable file.
@@ -61,6 +63,10 @@ decorated=$(grep -F '@' <<<"$exports")
 runtime_re='^(__|_Unwind_|_GCC_|_pthread_|pthread_|sched_|sem_|clock_|nanosleep|cond_print|do_sema_|_Z)'
 runtime=$(grep -E -- "$runtime_re" <<<"$exports")
 [ -z "$runtime" ] || fail "exports GCC runtime symbols (no .def file or dllexport?): $(echo $runtime | cut -c1-300)"
+
+runtime_dlls=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+               grep -iE '^(libgcc|libstdc|libwinpthread)' || true)
+[ -z "$runtime_dlls" ] || fail "imports GCC runtime DLLs (link with -static): $(echo $runtime_dlls)"
 
 if [ "$only" = 1 ] && [ -n "$exports" ]; then
   extra=$(grep -vxF -f <(printf '%s\n' "$@") <<<"$exports")
