@@ -1,0 +1,336 @@
+// Procedures, functions and includes: running a whole script, collecting its
+// declarations and included texts, and calling script procedures.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "script/engine.h"
+
+namespace corvina::script {
+
+namespace {
+
+constexpr size_t IncludeCacheLimit = 64;
+const std::u16string_view SemiText = u";";
+
+std::u16string JoinLines(const std::vector<std::u16string>& Lines) {
+  std::u16string R;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    if (I) R += u"\r\n";
+    R += Lines[I];
+  }
+  return R;
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view S) {
+  std::vector<std::u16string> R;
+  size_t I = 0;
+  while (I < S.size()) {
+    size_t J = I;
+    while (J < S.size() && S[J] != u'\r' && S[J] != u'\n') ++J;
+    R.emplace_back(S.substr(I, J - I));
+    if (J < S.size() && S[J] == u'\r') ++J;
+    if (J < S.size() && S[J] == u'\n') ++J;
+    I = J;
+  }
+  return R;
+}
+
+bool IsValidUtf8(std::string_view S) {
+  size_t I = 0;
+  while (I < S.size()) {
+    unsigned char B = static_cast<unsigned char>(S[I]);
+    size_t Len = B < 0x80 ? 1 : (B & 0xE0) == 0xC0 ? 2 : (B & 0xF0) == 0xE0 ? 3 : (B & 0xF8) == 0xF0 ? 4 : 0;
+    if (Len == 0 || I + Len > S.size()) return false;
+    uint32_t Cp = Len == 1 ? B : B & (0x7F >> Len);
+    for (size_t K = 1; K < Len; ++K) {
+      unsigned char Cont = static_cast<unsigned char>(S[I + K]);
+      if ((Cont & 0xC0) != 0x80) return false;
+      Cp = Cp << 6 | (Cont & 0x3F);
+    }
+    static constexpr uint32_t MinForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Cp < MinForLen[Len] || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return false;
+    I += Len;
+  }
+  return true;
+}
+
+// A text file as UTF-16 (with its byte order mark), UTF-8, or else ISO 8859-1.
+std::u16string DecodeFileBytes(const std::string& B) {
+  auto U = [&](size_t I) { return static_cast<unsigned char>(B[I]); };
+  if (B.size() >= 2 && ((U(0) == 0xFF && U(1) == 0xFE) || (U(0) == 0xFE && U(1) == 0xFF))) {
+    bool Little = U(0) == 0xFF;
+    std::u16string R;
+    for (size_t I = 2; I + 1 < B.size(); I += 2)
+      R += static_cast<char16_t>(Little ? U(I) | U(I + 1) << 8 : U(I) << 8 | U(I + 1));
+    return R;
+  }
+  std::string_view V(B);
+  if (V.size() >= 3 && U(0) == 0xEF && U(1) == 0xBB && U(2) == 0xBF) return Utf8ToText(V.substr(3));
+  if (IsValidUtf8(V)) return Utf8ToText(V);
+  std::u16string L;
+  L.reserve(B.size());
+  for (size_t I = 0; I < B.size(); ++I) L += static_cast<char16_t>(U(I));
+  return L;
+}
+
+bool ReadTextFile(const std::u16string& Name, std::u16string& Text, int& Error) {
+  std::filesystem::path Path(Name);
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Path, Ec)) {
+    Error = static_cast<int>(std::errc::is_a_directory);
+    return false;
+  }
+  errno = 0;
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    Error = errno != 0 ? errno : static_cast<int>(std::errc::no_such_file_or_directory);
+    return false;
+  }
+  std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  Text = DecodeFileBytes(Bytes);
+  return true;
+}
+
+void AppendTokens(TTokenList& M, TSpan S) { M.Toks.insert(M.Toks.end(), S.B, S.E); }
+
+}  // namespace
+
+// ---- collecting declarations ----
+
+void TEngine::Collect(TPasCalc& C, TSpan T, TTokenList& M, const std::shared_ptr<const TTokenList>& Owner,
+                      bool& Pure) {
+  if (!NestingOk(C, T)) return;
+  size_t P = 0;
+  for (;;) {
+    TSpan St = ReadStatement(C, T, P, TokenSet({tSEMI}));
+    if (St.Empty()) break;
+    const int32_t Kind = St[0].Code;
+    if (Kind == tPROC || Kind == tFUNCT) {
+      size_t I = 1;
+      std::u16string_view Name = I < St.Size() ? St[I].Text : std::u16string_view();
+      if (NextCode(St, I) != tVR) {
+        SetError(C, u"Invalid procedure name", St, 4);
+        return;
+      }
+      if (C.ProcList.ProcIndex(Name) >= 0) {
+        SetError(C, u"Duplicate procedure name", St, 24);
+        return;
+      }
+      if (NextCode(St, I) != tLBR) {
+        SetError(C, u"( expected", St, 2);
+        return;
+      }
+      std::vector<std::u16string> Formals;
+      for (;;) {
+        std::u16string_view Text = I < St.Size() ? St[I].Text : std::u16string_view();
+        int32_t Code = NextCode(St, I);
+        if (Code == tRBR) break;
+        if (Code != tVR) {
+          SetError(C, u"Invalid function call", St, 7);
+          return;
+        }
+        Formals.emplace_back(Text);
+        Code = NextCode(St, I);
+        if (Code == tRBR) break;
+        if (Code != tCOMMA) {
+          SetError(C, u"Invalid function call", St, 7);
+          return;
+        }
+      }
+      // The body is the statement after the header; anything between ")" and
+      // ";" (a result type) is ignored.
+      TSpan Body = ReadStatement(C, T, P, TokenSet({tSEMI}));
+      auto Code = std::make_shared<TProcCode>();
+      Code->Owner = Owner;
+      Code->Body = Body;
+      Code->Formals = Formals;
+      TProcedure Proc;
+      Proc.Name = Name;
+      Proc.Body = EncodeSpan(Body);
+      Proc.Params = JoinLines(Formals);
+      Proc.Result = Kind == tFUNCT;
+      Proc.Code = std::move(Code);
+      C.ProcList.AddProc(Proc);
+    } else if (Kind == tUSES || Kind == tINCLUDE) {
+      Pure = false;
+      TSpan Rest = St.From(1);
+      const std::u16string Keyword(TokenStr[Kind]);
+      TValue V;
+      if (!Evaluate(C, Rest, V)) {
+        SetError(C, u"Invalid filename \"" + EncodeSpan(Rest) + u"\" in " + Keyword + u" statement", St, 1);
+        return;
+      }
+      std::u16string Name = V.ToText();
+      std::u16string Text;
+      if (C.OnGetInclude) {
+        Text = C.OnGetInclude(C, Name);
+      } else {
+        int Error = 0;
+        if (!ReadTextFile(Name, Text, Error)) {
+          SetError(C, u"Can't open file \"" + EncodeSpan(Rest) + u"\", error code " + IntToText(Error), St, 25);
+          return;
+        }
+      }
+      std::shared_ptr<const TTokenList> Sub;
+      auto It = C.FIncludes.find(Text);
+      if (It != C.FIncludes.end()) {
+        Sub = It->second;
+      } else {
+        if (C.FIncludes.size() >= IncludeCacheLimit) C.FIncludes.clear();
+        Sub = DecodeTokens(ParseText(Text));
+        C.FIncludes.emplace(Text, Sub);
+      }
+      if (Kind == tUSES) {
+        TTokenList Discarded;
+        Collect(C, Sub->All(), Discarded, Sub, Pure);
+      } else {
+        Collect(C, Sub->All(), M, Sub, Pure);
+        M.Keep.push_back(Sub);
+      }
+    } else {
+      AppendTokens(M, St);
+      M.Toks.push_back({tSEMI, SemiText, 0});
+    }
+  }
+}
+
+bool TPasCalc::Execute(const std::u16string& S) {
+  BlockLevel = -1;
+  BlockCmd = tEMPTY;
+  Stop = false;
+  ErrCode = 0;
+  ErrMsg.clear();
+  ErrLine.clear();
+  ProcList.ClearAll();
+
+  TEngine::TRunScope Scope(*this);
+  std::shared_ptr<const TTokenList> Prog;
+  if (S.find(TokenMarker) != std::u16string::npos) {
+    Prog = TEngine::Decoded(*this, S);
+  } else {
+    if (S != LastString) {
+      LastParsed = Parse(S);
+      LastString = S;
+    }
+    Prog = TEngine::Decoded(*this, LastParsed);
+  }
+
+  // A script without uses/include collects the same way every run: keep it.
+  std::shared_ptr<const TTokenList> Main;
+  if (std::shared_ptr<const TCollected> Done = Prog->Collected) {
+    for (const TProcedure& P : Done->Procs) {
+      TProcedure Copy = P;
+      auto Code = std::make_shared<TProcCode>(*P.Code);
+      Code->Owner = Prog;
+      Copy.Code = std::move(Code);
+      ProcList.AddProc(Copy);
+    }
+    Main = Done->Main;
+  } else {
+    auto M = std::make_shared<TTokenList>();
+    bool Pure = true;
+    TEngine::Collect(*this, Prog->All(), *M, Prog, Pure);
+    Main = M;
+    if (Pure && ErrCode == 0) {
+      auto Done2 = std::make_shared<TCollected>();
+      for (int32_t I = 0; I < ProcList.Count(); ++I) {
+        TProcedure P = ProcList[I];
+        auto Code = std::make_shared<TProcCode>(*P.Code);
+        Code->Owner.reset();  // the cache lives inside Prog: no cycle
+        P.Code = std::move(Code);
+        Done2->Procs.push_back(std::move(P));
+      }
+      Done2->Main = Main;
+      Prog->Collected = std::move(Done2);
+    }
+  }
+  TEngine::ExecList(*this, Main->All());
+  return ErrCode == 0;
+}
+
+// ---- calling a script procedure ----
+
+bool TEngine::CallProcedure(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
+                            TValue& R, TSpan Line) {
+  int32_t PI = C.ProcList.ProcIndex(N);
+  if (PI < 0) {
+    SetError(C, u"Unknown procedure: " + std::u16string(N), Line, 8);
+    return false;
+  }
+  // Held for the call: the procedure list may change under a native function.
+  const TProcedure& Proc = C.ProcList[PI];
+  std::shared_ptr<const TProcCode> Code = Proc.Code;
+  if (!Code) {
+    auto Built = std::make_shared<TProcCode>();
+    Built->Owner = Decoded(C, Proc.Body);
+    Built->Body = Built->Owner->All();
+    Built->Formals = SplitLines(Proc.Params);
+    Code = Built;
+  }
+  const bool IsFunction = Proc.Result;
+  const std::u16string Name(N);
+
+  TVarList Saved = C.VarList;
+  if (Args.size() != Code->Formals.size()) {
+    SetError(C, u"Wrong parameters amount, procedure " + Name, Line, 7);
+    return false;
+  }
+  for (size_t I = 0; I < Args.size(); ++I) {
+    TVar Bound{Code->Formals[I], TValue()};
+    if (!Evaluate(C, Args[I], Bound.Value)) {
+      SetError(C, u"Invalid expression in function params: " + EncodeSpan(Args[I]), Line, 7);
+      C.VarList = std::move(Saved);
+      return false;
+    }
+    if (!C.SetVar(Bound)) {
+      SetError(C, u"Duplicate variable name: " + Bound.Name, Line, 24);
+      C.VarList = std::move(Saved);
+      return false;
+    }
+  }
+  if (IsFunction) {
+    int32_t RI = C.VarList.VarIndex(u"RESULT");
+    if (RI >= 0) C.VarList.Delete(RI);
+  }
+
+  ExecList(C, Code->Body);
+
+  bool Failed = false;
+  if (C.BlockCmd == tEXIT) {
+    C.BlockCmd = tEMPTY;
+  } else if (C.BlockCmd == tBREAK || C.BlockCmd == tCONTINUE) {
+    SetError(C, std::u16string(TokenStr[C.BlockCmd]) + u" outside loop", Code->Body, 15);
+    Failed = true;
+  } else if (C.BlockCmd == tGOTO) {
+    SetError(C, u"Label " + C.GotoLabel + u" not exist or unreacheble", Code->Body, 18);
+    Failed = true;
+  }
+
+  // Everything the body did to variables is undone, except what reaches the
+  // caller through by-reference arguments and a function's RESULT.
+  TVarList Local = std::move(C.VarList);
+  C.VarList = Saved;
+  if (Failed) return false;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    int32_t LI = Local.VarIndex(Code->Formals[I]);
+    if (LI < 0) continue;
+    std::u16string Target = SpanToText(Args[I], false);
+    if (!IsValidName(Target)) continue;
+    int32_t TI = C.VarList.VarIndex(Target);
+    if (TI >= 0) C.VarList[TI].Value = Local[LI].Value;
+  }
+  if (IsFunction) {
+    int32_t RI = Local.VarIndex(u"RESULT");
+    if (RI < 0) {
+      SetError(C, u"Function must return result : " + Name, Line, 26);
+      C.VarList = std::move(Saved);
+      return false;
+    }
+    R = Local[RI].Value;
+  }
+  return true;
+}
+
+}  // namespace corvina::script

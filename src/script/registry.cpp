@@ -1,0 +1,338 @@
+// Variables and registries: variable lists, native functions and their call
+// interface, the interpreter's host operations and its error record.
+#include "script/engine.h"
+
+namespace corvina::script {
+
+const std::u16string_view NestingErrorMsg = u"Nesting too deep";
+
+namespace {
+
+// Stack the interpreter may use below its outermost entry. Host threads on
+// Windows may have 1 MB stacks, part of it already used by the host; one level
+// of nesting costs at most a few kilobytes, even in sanitizer builds.
+constexpr std::uintptr_t StackBudget = 256 * 1024;
+
+std::uintptr_t StackAddress() {
+#if defined(__GNUC__) || defined(__clang__)
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+  volatile char Probe = 0;
+  return reinterpret_cast<std::uintptr_t>(&Probe);
+#endif
+}
+
+constexpr size_t DecodedCacheLimit = 64;
+
+}  // namespace
+
+bool IsValidName(std::u16string_view N) {
+  if (N.empty()) return false;
+  char16_t C0 = N[0];
+  if (!((C0 >= u'A' && C0 <= u'Z') || (C0 >= u'a' && C0 <= u'z') || C0 == u'_')) return false;
+  size_t I = 1;
+  while (I < N.size() && N[I] != u'[') {
+    if (!IsIdentChar(N[I])) return false;
+    ++I;
+  }
+  if (I == N.size()) return true;
+  for (++I; I < N.size(); ++I) {
+    char16_t C = N[I];
+    if (C == u']') {
+      if (I != N.size() - 1) return false;
+    } else if (!((C >= u'0' && C <= u'9') || C == u'-' || C == u',')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- TVarList ----
+
+int32_t TVarList::VarIndex(std::u16string_view N) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I].Name == N) return static_cast<int32_t>(I);
+  return -1;
+}
+
+bool TVarList::VarByName(std::u16string_view N, TVar& V) const {
+  int32_t I = VarIndex(N);
+  if (I < 0) return false;
+  V = FItems[static_cast<size_t>(I)];
+  return true;
+}
+
+bool TVarList::AddVar(const TVar& V) {
+  if (VarExist(V.Name)) return true;
+  if (!IsValidName(V.Name)) return false;
+  FItems.push_back(V);
+  return true;
+}
+
+bool TVarList::AddValue(std::u16string_view N, const TValue& V) {
+  return AddVar(TVar{std::u16string(N), V});
+}
+
+bool TVarList::SetVar(const TVar& V) {
+  int32_t I = VarIndex(V.Name);
+  if (I < 0) return AddVar(V);
+  FItems[static_cast<size_t>(I)] = V;
+  return true;
+}
+
+bool TVarList::SetValue(std::u16string_view N, const TValue& V) {
+  int32_t I = VarIndex(N);
+  if (I < 0) return AddValue(N, V);
+  FItems[static_cast<size_t>(I)].Value = V;
+  return true;
+}
+
+void TVarList::CopyTo(TVarList& VL) const {
+  for (const TVar& V : FItems) VL.AddVar(V);
+}
+
+// ---- TFuncList, TProcList ----
+
+bool TFuncList::AddFunction(std::u16string_view N, TNativeFunction F) {
+  if (!IsValidName(N)) return false;
+  FItems.push_back(TFunc{UpperCaseText(N), std::move(F)});
+  return true;
+}
+
+int32_t TFuncList::FuncIndex(std::u16string_view N) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I].Name == N) return static_cast<int32_t>(I);
+  return -1;
+}
+
+int32_t TProcList::ProcIndex(std::u16string_view N) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I].Name == N) return static_cast<int32_t>(I);
+  return -1;
+}
+
+bool TProcList::ProcByName(std::u16string_view N, TProcedure& P) const {
+  int32_t I = ProcIndex(N);
+  if (I < 0) return false;
+  P = FItems[static_cast<size_t>(I)];
+  return true;
+}
+
+bool TProcList::AddProc(const TProcedure& P) {
+  if (ProcIndex(P.Name) >= 0) return false;
+  FItems.push_back(P);
+  return true;
+}
+
+// ---- errors raised by native functions ----
+
+std::u16string Utf8ToText(std::string_view S) {
+  std::u16string R;
+  R.reserve(S.size());
+  size_t I = 0;
+  while (I < S.size()) {
+    unsigned char B = static_cast<unsigned char>(S[I]);
+    uint32_t Cp;
+    size_t Len;
+    if (B < 0x80) { Cp = B; Len = 1; }
+    else if ((B & 0xE0) == 0xC0) { Cp = B & 0x1F; Len = 2; }
+    else if ((B & 0xF0) == 0xE0) { Cp = B & 0x0F; Len = 3; }
+    else if ((B & 0xF8) == 0xF0) { Cp = B & 0x07; Len = 4; }
+    else { Cp = 0xFFFD; Len = 0; }
+    bool Ok = Len > 0 && I + Len <= S.size();
+    for (size_t K = 1; Ok && K < Len; ++K) {
+      unsigned char Cont = static_cast<unsigned char>(S[I + K]);
+      if ((Cont & 0xC0) != 0x80) Ok = false;
+      else Cp = Cp << 6 | (Cont & 0x3F);
+    }
+    static constexpr uint32_t MinForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Ok && (Cp < MinForLen[Len] || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))) Ok = false;
+    if (!Ok) {
+      R += u'\xFFFD';
+      ++I;
+      continue;
+    }
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      R += static_cast<char16_t>(0xD800 + (Cp >> 10));
+      R += static_cast<char16_t>(0xDC00 + (Cp & 0x3FF));
+    } else {
+      R += static_cast<char16_t>(Cp);
+    }
+    I += Len;
+  }
+  return R;
+}
+
+static std::string TextToUtf8(std::u16string_view S) {
+  std::string R;
+  for (size_t I = 0; I < S.size(); ++I) {
+    uint32_t Cp = S[I];
+    if (Cp >= 0xD800 && Cp <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+      Cp = 0x10000 + ((Cp - 0xD800) << 10) + (S[I + 1] - 0xDC00);
+      ++I;
+    } else if (Cp >= 0xD800 && Cp <= 0xDFFF) {
+      Cp = 0xFFFD;
+    }
+    if (Cp < 0x80) {
+      R += static_cast<char>(Cp);
+    } else if (Cp < 0x800) {
+      R += static_cast<char>(0xC0 | Cp >> 6);
+      R += static_cast<char>(0x80 | (Cp & 0x3F));
+    } else if (Cp < 0x10000) {
+      R += static_cast<char>(0xE0 | Cp >> 12);
+      R += static_cast<char>(0x80 | (Cp >> 6 & 0x3F));
+      R += static_cast<char>(0x80 | (Cp & 0x3F));
+    } else {
+      R += static_cast<char>(0xF0 | Cp >> 18);
+      R += static_cast<char>(0x80 | (Cp >> 12 & 0x3F));
+      R += static_cast<char>(0x80 | (Cp >> 6 & 0x3F));
+      R += static_cast<char>(0x80 | (Cp & 0x3F));
+    }
+  }
+  return R;
+}
+
+EScriptError::EScriptError(std::u16string AMessage)
+    : std::runtime_error(TextToUtf8(AMessage)), FMessage(std::move(AMessage)) {}
+
+// ---- TPasCalc host operations ----
+
+TPasCalc::TPasCalc() = default;
+TPasCalc::~TPasCalc() = default;
+
+bool TPasCalc::VarByName(std::u16string_view N, TVar& V) const {
+  return VarList.VarByName(UpperCaseText(TrimBlanks(N)), V);
+}
+
+bool TPasCalc::SetValue(std::u16string_view N, const TValue& V) {
+  return VarList.SetValue(UpperCaseText(TrimBlanks(N)), V);
+}
+
+bool TPasCalc::VarByIndex(int32_t I, TVar& V) const {
+  if (I < 0 || I >= VarList.Count()) return false;
+  V = VarList[I];
+  return true;
+}
+
+bool TPasCalc::SetFunction(std::u16string_view N, TNativeFunction F) {
+  std::u16string Name = UpperCaseText(TrimBlanks(N));
+  int32_t I = FuncList.FuncIndex(Name);
+  if (I < 0) {
+    if (!F) return false;  // nothing to register and nothing to remove
+    return FuncList.AddFunction(Name, std::move(F));
+  }
+  if (F) FuncList[I].Func = std::move(F);
+  else FuncList.Delete(I);
+  return true;
+}
+
+void TPasCalc::SetError(std::u16string_view Msg, std::u16string_view Line, int32_t Code) {
+  if (ErrCode != 0) return;
+  ErrCode = Code;
+  ErrMsg = Msg;
+  ErrLine = TokensToText(Line, true);
+}
+
+void TEngine::SetError(TPasCalc& C, std::u16string_view Msg, TSpan Line, int32_t Code) {
+  if (C.ErrCode != 0) return;
+  C.ErrCode = Code;
+  C.ErrMsg = Msg;
+  C.ErrLine = SpanToText(Line, true);
+}
+
+// ---- decoded forms and the nesting bound ----
+
+std::shared_ptr<const TTokenList> TEngine::Decoded(TPasCalc& C, const std::u16string& Compiled) {
+  auto It = C.FDecoded.find(Compiled);
+  if (It != C.FDecoded.end()) return It->second;
+  if (C.FDecoded.size() >= DecodedCacheLimit) C.FDecoded.clear();
+  std::shared_ptr<const TTokenList> L = DecodeTokens(Compiled);
+  C.FDecoded.emplace(Compiled, L);
+  return L;
+}
+
+TEngine::TRunScope::TRunScope(TPasCalc& C) : FCalc(C), FOwner(C.FStackBase == 0) {
+  if (FOwner) C.FStackBase = StackAddress();
+}
+
+TEngine::TRunScope::~TRunScope() {
+  if (FOwner) FCalc.FStackBase = 0;
+}
+
+bool TEngine::NestingOk(TPasCalc& C, TSpan Line) {
+  std::uintptr_t Here = StackAddress();
+  std::uintptr_t Used = C.FStackBase > Here ? C.FStackBase - Here : Here - C.FStackBase;
+  if (Used <= StackBudget) return true;
+  SetError(C, NestingErrorMsg, Line, NestingErrorCode);
+  return false;
+}
+
+// ---- calling a native function ----
+
+bool TEngine::CallFunction(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
+                           TValue& R, TSpan Line) {
+  int32_t FI = C.FuncList.FuncIndex(N);
+  if (FI < 0) {
+    SetError(C, u"Unknown function: " + std::u16string(N), Line, 8);
+    return false;
+  }
+  TVarList Params;
+  std::vector<int32_t> Positions;
+  Positions.reserve(Args.size());
+  for (const TSpan& A : Args) {
+    TVar Rec;
+    if (!Evaluate(C, A, Rec.Value)) {
+      SetError(C, u"Invalid expression in function params: " + EncodeSpan(A), Line, 7);
+      return false;
+    }
+    std::u16string Text = SpanToText(A, false);
+    int32_t P = IsValidName(Text) ? C.VarList.VarIndex(Text) : -1;
+    Rec.Name = P >= 0 ? u"VAR" : u"VALUE";
+    Positions.push_back(P);
+    Params.Add(std::move(Rec));
+  }
+  // A copy: the function may re-register or remove itself.
+  TNativeFunction F = C.FuncList[FI].Func;
+  TVar Result;
+  bool Ok = false, Caught = false;
+  std::u16string Caught_Msg;
+  try {
+    Ok = F && F(C, Params, Result);
+  } catch (const EScriptError& E) {
+    Caught = true;
+    Caught_Msg = E.Message();
+  } catch (const std::exception& E) {
+    Caught = true;
+    Caught_Msg = Utf8ToText(E.what());
+  } catch (...) {
+    Caught = true;
+  }
+  if (Ok && !Caught) {
+    for (size_t I = 0; I < Positions.size(); ++I) {
+      int32_t P = Positions[I];
+      if (P >= 0 && static_cast<int32_t>(I) < Params.Count() && P < C.VarList.Count())
+        C.VarList[P].Value = Params[static_cast<int32_t>(I)].Value;
+    }
+    R = std::move(Result.Value);
+    return true;
+  }
+  std::u16string Msg = u"Invalid parameters, function " + std::u16string(N);
+  if (Caught) Msg += u" : " + Caught_Msg;
+  SetError(C, Msg, Line, 7);
+  return false;
+}
+
+bool TPasCalc::Calculate(const std::u16string& S, TVar& R) {
+  ErrCode = 0;
+  ErrMsg.clear();
+  ErrLine.clear();
+  TEngine::TRunScope Scope(*this);
+  std::shared_ptr<const TTokenList> L = DecodeTokens(Parse(S));
+  R.Value = TValue();
+  if (!TEngine::Evaluate(*this, L->All(), R.Value))
+    TEngine::SetError(*this, u"Error in expression", L->All(), 1);
+  return ErrCode == 0;
+}
+
+}  // namespace corvina::script
