@@ -91,6 +91,23 @@ void FreeLibraryHandle(LibraryHandle library);
 // True when a bare library name (no folder part) can be loaded through the system's search.
 bool SystemLibraryAvailable(const std::u16string& bareName);
 
+// ---- C library locale ---------------------------------------------------------------------------
+
+// While alive, the calling thread's C library converts multibyte text as UTF-8 (mbstowcs,
+// wcstombs and whatever a loaded library does through them), whatever locale the host process
+// runs in; the thread's previous locale comes back on destruction. Other threads and the process
+// locale are untouched. Does nothing on Windows, whose file functions take UTF-16.
+class ScopedUtf8ThreadLocale {
+ public:
+  ScopedUtf8ThreadLocale();
+  ~ScopedUtf8ThreadLocale();
+  ScopedUtf8ThreadLocale(const ScopedUtf8ThreadLocale&) = delete;
+  ScopedUtf8ThreadLocale& operator=(const ScopedUtf8ThreadLocale&) = delete;
+
+ private:
+  void* FPrevious = nullptr;  // the thread's locale before, null when nothing was switched
+};
+
 // ---- threads and time ---------------------------------------------------------------------------
 
 uint32_t CurrentThreadId();

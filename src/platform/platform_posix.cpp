@@ -365,6 +365,15 @@ bool SystemLibraryAvailable(const std::u16string& bareName) {
   return true;
 }
 
+ScopedUtf8ThreadLocale::ScopedUtf8ThreadLocale() {
+  locale_t loc = Utf8Locale();
+  if (loc != static_cast<locale_t>(0)) FPrevious = uselocale(loc);
+}
+
+ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {
+  if (FPrevious != nullptr) uselocale(static_cast<locale_t>(FPrevious));
+}
+
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
 LocalTime CurrentLocalTime() {

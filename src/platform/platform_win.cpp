@@ -200,6 +200,10 @@ bool SystemLibraryAvailable(const std::u16string&) {
   return false;
 }
 
+// Windows file functions take UTF-16 names; the C library's locale plays no part.
+ScopedUtf8ThreadLocale::ScopedUtf8ThreadLocale() {}
+ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {}
+
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
 
 LocalTime CurrentLocalTime() {

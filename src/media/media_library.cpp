@@ -1,0 +1,185 @@
+// TMediaLibrary: per-thread MediaInfo instances and the operations on them.
+#include "media/media_library.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "config/numbers.h"
+#include "media/mediainfo_dll.h"
+#include "platform/platform.h"
+
+namespace corvina::media {
+
+namespace {
+
+std::atomic<uint64_t> OpenCounter{0};
+
+void* AsInstance(uintptr_t handle) { return reinterpret_cast<void*>(handle); }
+
+// MediaInfo_New answers -1 (all bits set) when it fails; a null handle is no instance either.
+bool IsInstance(void* handle) {
+  return handle != nullptr && reinterpret_cast<uintptr_t>(handle) != UINTPTR_MAX;
+}
+
+size_t StreamNumber(intptr_t AStreamID) { return static_cast<size_t>(AStreamID); }
+
+// Number of streams of the kind, as the text of "StreamCount" of stream 0 read as a whole number;
+// 1 when that text is no number (a kind the file lacks answers "").
+int32_t StreamCount(void* handle, TMIStreamKind kind) {
+  if (MediaInfo_Get == nullptr) return 1;
+  std::u16string count = FromMIText(MediaInfo_Get(handle, kind, 0, L"StreamCount", Info_Text, Info_Name));
+  return config::ParseWholeNumber32(count).value_or(1);
+}
+
+}  // namespace
+
+TMediaLibrary::TMediaLibrary(const std::u16string& ALibraryPath)
+    : FLoaded(LoadMediaInfoLibrary(ALibraryPath)) {
+  if (!FLoaded) return;
+  CreateNewInstance(platform::CurrentThreadId());
+  FMultiSeparator = u"|";
+}
+
+std::unique_ptr<TMediaLibrary> TMediaLibrary::Create(const std::u16string& ALibraryPath) {
+  return std::make_unique<TMediaLibrary>(ALibraryPath);
+}
+
+std::unique_ptr<TMediaLibrary> TMediaLibrary::CreateFill(const std::u16string& ALibraryPath) {
+  auto library = Create(ALibraryPath);
+  if (library->FLoaded) library->FillFieldList(library->GetThreadHandle());
+  return library;
+}
+
+TMediaLibrary::~TMediaLibrary() {
+  // A lister window makes a TMediaLibrary per file it shows; without this every window would
+  // leave its instances, with the parsed file, behind for the life of the host.
+  if (MediaInfo_Delete == nullptr) return;
+  for (auto& entry : FHandles) MediaInfo_Delete(AsInstance(entry->Handle));
+}
+
+TMLHandle* TMediaLibrary::FindOrCreateLocked(uint32_t AThread) {
+  for (auto& entry : FHandles)
+    if (entry->Thread == AThread) return entry.get();
+  if (MediaInfo_New == nullptr) return nullptr;
+  void* handle = MediaInfo_New();
+  if (!IsInstance(handle)) return nullptr;
+  auto entry = std::make_unique<TMLHandle>();
+  entry->Thread = AThread;
+  entry->Handle = reinterpret_cast<uintptr_t>(handle);
+  FHandles.push_back(std::move(entry));
+  return FHandles.back().get();
+}
+
+bool TMediaLibrary::CreateNewInstance(uint32_t AThread) {
+  if (!FLoaded) return false;
+  std::lock_guard<std::mutex> guard(FHandlesLock);
+  return FindOrCreateLocked(AThread) != nullptr;
+}
+
+// One attempt to make a missing instance per call: a library that cannot make one answers every
+// operation with nothing, and a later call may still succeed.
+TMLHandle* TMediaLibrary::ThreadEntry() {
+  if (!FLoaded) return nullptr;
+  uint32_t thread = platform::CurrentThreadId();
+  std::lock_guard<std::mutex> guard(FHandlesLock);
+  return FindOrCreateLocked(thread);
+}
+
+uintptr_t TMediaLibrary::GetThreadHandle() {
+  TMLHandle* entry = ThreadEntry();
+  return entry != nullptr ? entry->Handle : 0;
+}
+
+std::u16string TMediaLibrary::GetThreadFileName() {
+  TMLHandle* entry = ThreadEntry();
+  return entry != nullptr ? entry->FileName : std::u16string();
+}
+
+void TMediaLibrary::SetThreadFileName(const std::u16string& AFileName) {
+  if (TMLHandle* entry = ThreadEntry()) entry->FileName = AFileName;
+}
+
+bool TMediaLibrary::LoadFile(const std::u16string& AFileName) {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Open == nullptr) return false;
+  try {
+    MIText name = ToMIText(AFileName);
+    size_t opened;
+    {
+      // The library turns the wide name into a narrow one through the C library's locale; a host
+      // left in the "C" locale would make every non-ASCII name unopenable.
+      platform::ScopedUtf8ThreadLocale utf8;
+      opened = MediaInfo_Open(AsInstance(entry->Handle), name.c_str());
+    }
+    if (opened == 0) return false;
+  } catch (...) {
+    return false;
+  }
+  OpenCounter.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+std::u16string TMediaLibrary::GetValue(const std::u16string& MLFieldName, TMIStreamKind AContext,
+                                       intptr_t AStreamID, TMIInfo AInfoKind) {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Get == nullptr) return {};
+  void* handle = AsInstance(entry->Handle);
+  MIText name = ToMIText(MLFieldName);
+  if (AStreamID != -1)
+    return FromMIText(MediaInfo_Get(handle, AContext, StreamNumber(AStreamID), name.c_str(), AInfoKind, Info_Name));
+  int32_t count = StreamCount(handle, AContext);
+  std::u16string result;
+  for (int32_t i = 0; i < count; ++i) {
+    result += FromMIText(MediaInfo_Get(handle, AContext, static_cast<size_t>(i), name.c_str(), Info_Text, Info_Name));
+    if (i != count - 1) result += FMultiSeparator;
+  }
+  return result;
+}
+
+std::u16string TMediaLibrary::GetValueI(int32_t MLFieldID, TMIStreamKind AContext, intptr_t AStreamID,
+                                        TMIInfo AInfoKind) {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_GetI == nullptr) return {};
+  void* handle = AsInstance(entry->Handle);
+  auto index = static_cast<size_t>(static_cast<intptr_t>(MLFieldID));
+  if (AStreamID != -1)
+    return FromMIText(MediaInfo_GetI(handle, AContext, StreamNumber(AStreamID), index, AInfoKind));
+  int32_t count = StreamCount(handle, AContext);
+  std::u16string result;
+  for (int32_t i = 0; i < count; ++i) {
+    result += FromMIText(MediaInfo_GetI(handle, AContext, static_cast<size_t>(i), index, Info_Text));
+    if (i != count - 1) result += FMultiSeparator;
+  }
+  return result;
+}
+
+std::u16string TMediaLibrary::Inform() {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Inform == nullptr) return {};
+  return FromMIText(MediaInfo_Inform(AsInstance(entry->Handle), 1));
+}
+
+std::u16string TMediaLibrary::Option(const std::u16string& AOption, const std::u16string& AValue) {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Option == nullptr) return {};
+  MIText option = ToMIText(AOption);
+  MIText value = ToMIText(AValue);
+  return FromMIText(MediaInfo_Option(AsInstance(entry->Handle), option.c_str(), value.c_str()));
+}
+
+size_t TMediaLibrary::CountGet(TMIStreamKind AContext, intptr_t AStreamID) {
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Count_Get == nullptr) return 0;
+  return MediaInfo_Count_Get(AsInstance(entry->Handle), AContext, StreamNumber(AStreamID));
+}
+
+bool TMediaLibrary::FillFieldList(uintptr_t Handle) {
+  Fields.clear();
+  if (!IsInstance(AsInstance(Handle)) || MediaInfo_Option == nullptr) return false;
+  Fields = ParseFieldList(FromMIText(MediaInfo_Option(AsInstance(Handle), L"Info_Parameters_CSV", L"")));
+  return !Fields.empty();
+}
+
+uint64_t TMediaLibrary::OpenCount() { return OpenCounter.load(std::memory_order_relaxed); }
+
+}  // namespace corvina::media
