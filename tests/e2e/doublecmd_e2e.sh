@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# End-to-end check in a real host: Double Commander (GTK2) under Xvfb and openbox shows the media
+# fixtures in both panels, each with its own set of columns taken from the content plugin, and the
+# panels are read back as text (cm_CopyFileDetailsToClip, xclip) and compared with expected.tsv.
+#
+# Usage: doublecmd_e2e.sh MODULE_DIR
+#   MODULE_DIR holds the built Corvina.wdx (an ELF shared object).
+# Exit status: 0 all values as expected, 1 a difference or a failure, 77 skipped (no Xvfb, no
+# Double Commander or a helper tool missing).
+#
+# Environment:
+#   CORVINA_E2E_TIMEOUT   seconds to wait for the values to arrive (default 60)
+#   CORVINA_E2E_KEEP=1    keep the temporary folder (config, plugin folder, logs) and print its path
+#   CORVINA_E2E_EXPECTED  the expected table (default: expected.tsv beside this script)
+#   CORVINA_E2E_CONFIG    the plugin configuration (default: e2e-config.xml beside this script)
+#   CORVINA_E2E_FIXTURES  the folder shown in the panels (default: fixtures/media of the repository)
+set -u
+set -o pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+expected_file=${CORVINA_E2E_EXPECTED:-$here/expected.tsv}
+plugin_config=${CORVINA_E2E_CONFIG:-$here/e2e-config.xml}
+fixtures=${CORVINA_E2E_FIXTURES:-$repo/fixtures/media}
+timeout_s=${CORVINA_E2E_TIMEOUT:-60}
+
+say() { printf 'e2e_doublecmd: %s\n' "$*"; }
+fail() { say "FAIL: $*"; exit 1; }
+skip() { say "SKIP: $*"; exit 77; }
+
+[ $# -eq 1 ] || { echo "usage: $0 MODULE_DIR" >&2; exit 1; }
+module="$1/Corvina.wdx"
+[ -f "$module" ] || fail "no module at $module"
+[ -f "$expected_file" ] || fail "no expected table at $expected_file"
+[ -f "$plugin_config" ] || fail "no plugin configuration at $plugin_config"
+[ -d "$fixtures" ] || fail "no fixtures folder at $fixtures"
+
+command -v doublecmd >/dev/null || skip "Double Commander (doublecmd) is not installed"
+command -v Xvfb >/dev/null || skip "no display server: Xvfb is not installed"
+for tool in openbox xdotool xclip; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+# The configuration must carry the running program's version: on a version change Double
+# Commander registers (and loads, to ask their detect strings) its bundled plugins, and only our
+# plugin may be loaded. The banner it prints at start-up is checked against this below.
+dc_version=${CORVINA_E2E_DC_VERSION:-}
+if [ -z "$dc_version" ]; then
+  for pkg in doublecmd-gtk doublecmd-qt doublecmd-qt6; do
+    v=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null) || continue
+    [ -n "$v" ] && { dc_version=${v%%-*}; dc_version=${dc_version#*:}; break; }
+  done
+fi
+[ -n "$dc_version" ] || skip "cannot tell the installed Double Commander version (set CORVINA_E2E_DC_VERSION)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvina-e2e.XXXXXX") || fail "cannot create a temporary folder"
+pids=()
+cleanup() {
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  if [ "${CORVINA_E2E_KEEP:-0}" = 1 ]; then
+    say "kept $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# ---- The plugin folder: the module and the test configuration as its Corvina.xml ----
+plugdir="$work/plugin"
+mkdir -p "$plugdir" "$work/config" "$work/home"
+cp "$module" "$plugdir/Corvina.wdx" || fail "cannot copy the module"
+cp "$plugin_config" "$plugdir/Corvina.xml" || fail "cannot copy the plugin configuration"
+
+# ---- The expected table: "@PANEL" lines name a panel's columns, "PANEL" lines are its rows ----
+xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
+panel_columns() { grep -P "^@$1\t" "$expected_file" | head -1 | cut -f2-; }
+panel_rows() { grep -P "^$1\t" "$expected_file" | cut -f2- | LC_ALL=C sort; }
+for panel in left right; do
+  [ -n "$(panel_columns "$panel")" ] || fail "$expected_file has no @$panel line"
+done
+
+columns_set_xml() {  # NAME PANEL
+  local func
+  printf '    <ColumnsSet>\n      <Name>%s</Name>\n      <FileSystem>&lt;General&gt;</FileSystem>\n      <Columns>\n' "$1"
+  while IFS= read -r func; do
+    func=$(printf '%s' "$func" | xml_escape)
+    printf '        <Column>\n          <Title>%s</Title>\n          <FuncString>%s</FuncString>\n' "$func" "$func"
+    printf '          <Width>120</Width>\n          <Align>0</Align>\n        </Column>\n'
+  done < <(panel_columns "$2" | tr '\t' '\n')
+  printf '      </Columns>\n    </ColumnsSet>\n'
+}
+
+tab_xml() {  # SIDE COLUMNSSET
+  local path
+  path=$(printf '%s/' "$fixtures" | xml_escape)
+  cat <<EOF
+      <$1>
+        <ActiveTab>0</ActiveTab>
+        <Tab>
+          <FileView Type="columns">
+            <History>
+              <Entry Active="True">
+                <FileSource Type="FileSystem"/>
+                <Paths>
+                  <Path Filename="">$path</Path>
+                </Paths>
+              </Entry>
+            </History>
+            <ColumnsView>
+              <ColumnsSet>$2</ColumnsSet>
+            </ColumnsView>
+          </FileView>
+        </Tab>
+      </$1>
+EOF
+}
+
+# ---- Double Commander's configuration: only our plugin, two column sets, nothing saved ----
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n'
+  printf '<doublecmd DCVersion="%s" ConfigVersion="13">\n' "$dc_version"
+  printf '  <Configuration Save="False"/>\n'
+  printf '  <Behaviours>\n    <ActiveRight>False</ActiveRight>\n  </Behaviours>\n'
+  printf '  <Tabs>\n    <OpenedTabs>\n'
+  tab_xml Left CorvinaLeft
+  tab_xml Right CorvinaRight
+  printf '    </OpenedTabs>\n  </Tabs>\n'
+  printf '  <ColumnsSets>\n'
+  columns_set_xml CorvinaLeft left
+  columns_set_xml CorvinaRight right
+  printf '  </ColumnsSets>\n'
+  printf '  <Plugins>\n    <DsxPlugins/>\n    <WcxPlugins/>\n    <WdxPlugins>\n'
+  printf '      <WdxPlugin>\n        <Name>Corvina</Name>\n        <Path>%s</Path>\n' \
+    "$(printf '%s' "$plugdir/Corvina.wdx" | xml_escape)"
+  printf '        <DetectString/>\n      </WdxPlugin>\n'
+  printf '    </WdxPlugins>\n    <WfxPlugins/>\n    <WlxPlugins/>\n  </Plugins>\n'
+  printf '</doublecmd>\n'
+} >"$work/config/doublecmd.xml"
+
+# Hotkeys of our own on keys the defaults leave free. A version below the current one (53) makes
+# Double Commander add its default hotkeys instead of keeping only these.
+cat >"$work/config/shortcuts.scf" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<doublecmd>
+  <Hotkeys Version="40">
+    <Form Name="Main">
+      <Hotkey>
+        <Shortcut>F11</Shortcut>
+        <Command>cm_MarkMarkAll</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Ctrl+F11</Shortcut>
+        <Command>cm_CopyFileDetailsToClip</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Shift+F11</Shortcut>
+        <Command>cm_FocusSwap</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Ctrl+Shift+F11</Shortcut>
+        <Command>cm_Exit</Command>
+      </Hotkey>
+    </Form>
+  </Hotkeys>
+</doublecmd>
+EOF
+
+# ---- X server, window manager, Double Commander ----
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+
+wait_for() {  # SECONDS COMMAND...: run COMMAND every 0.1 s until it succeeds
+  local end=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display_ready() { [ -s "$work/display" ]; }
+wait_for 10 display_ready || skip "no display server: Xvfb did not start ($(tail -1 "$work/xvfb.log"))"
+export DISPLAY=":$(head -1 "$work/display")"
+
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_ready() { [ -e "$work/wm-ready" ]; }
+wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.log")"
+
+start_time=$SECONDS
+doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
+dc_pid=$!
+pids+=($dc_pid)
+
+main_window() { xdotool search --onlyvisible --pid "$dc_pid" --name '^Double Commander' 2>/dev/null | head -1; }
+has_main_window() { [ -n "$(main_window)" ]; }
+if ! wait_for 30 has_main_window; then
+  tail -20 "$work/doublecmd.log"
+  fail "Double Commander showed no main window within 30 s"
+fi
+window=$(main_window)
+
+banner=$(grep -m1 -o '^Double Commander [0-9][0-9.]*' "$work/doublecmd.log" | cut -d' ' -f3)
+[ "$banner" = "$dc_version" ] ||
+  fail "Double Commander reports version '$banner', the configuration says '$dc_version'"
+
+# ---- Read the panels until the plugin's values have arrived ----
+copy_panel() {  # copies the active panel's rows (all marked) and prints them
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key --clearmodifiers F11 ctrl+F11 >/dev/null 2>&1
+  sleep 0.3
+  timeout 5 xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | sed '/^$/d' | LC_ALL=C sort
+}
+swap_panel() { xdotool key --clearmodifiers shift+F11 >/dev/null 2>&1; sleep 0.2; }
+
+panel_rows left >"$work/expected-left.tsv"
+panel_rows right >"$work/expected-right.tsv"
+deadline=$((SECONDS + timeout_s))
+stable_since=$SECONDS
+: >"$work/actual-left.tsv"; : >"$work/actual-right.tsv"
+while :; do
+  copy_panel >"$work/now-left.tsv"
+  swap_panel
+  copy_panel >"$work/now-right.tsv"
+  swap_panel
+  if cmp -s "$work/now-left.tsv" "$work/expected-left.tsv" &&
+     cmp -s "$work/now-right.tsv" "$work/expected-right.tsv"; then
+    mv "$work/now-left.tsv" "$work/actual-left.tsv"; mv "$work/now-right.tsv" "$work/actual-right.tsv"
+    break
+  fi
+  if cmp -s "$work/now-left.tsv" "$work/actual-left.tsv" &&
+     cmp -s "$work/now-right.tsv" "$work/actual-right.tsv"; then
+    # Unchanged panels with values in them: the host has asked everything it will ask.
+    [ -s "$work/actual-left.tsv" ] && [ $((SECONDS - stable_since)) -ge 8 ] && break
+  else
+    mv "$work/now-left.tsv" "$work/actual-left.tsv"; mv "$work/now-right.tsv" "$work/actual-right.tsv"
+    stable_since=$SECONDS
+  fi
+  [ $SECONDS -lt $deadline ] || break
+  sleep 0.5
+done
+elapsed=$((SECONDS - start_time))
+
+# ---- Checks ----
+status=0
+for panel in left right; do
+  if ! cmp -s "$work/expected-$panel.tsv" "$work/actual-$panel.tsv"; then
+    status=1
+    say "$panel panel differs from $expected_file (- expected, + shown by Double Commander):"
+    say "columns: $(panel_columns "$panel" | sed 's/\t/ | /g')"
+    # Cells shown between bars, so that empty ones stay visible.
+    diff -u --label "expected $panel" --label "shown $panel" \
+      <(sed 's/\t/ | /g' "$work/expected-$panel.tsv") <(sed 's/\t/ | /g' "$work/actual-$panel.tsv") |
+      tail -n +3
+  fi
+done
+
+maps=$(cat "/proc/$dc_pid/maps" 2>/dev/null)
+if ! grep -qF "$plugdir/Corvina.wdx" <<<"$maps"; then
+  status=1
+  say "the plugin is not loaded in Double Commander"
+fi
+bundled=$(grep -oE '/[^ ]*/doublecmd/plugins/[^ ]*' <<<"$maps" | sort -u)
+if [ -n "$bundled" ]; then
+  status=1
+  say "Double Commander loaded its own plugins: $bundled"
+fi
+
+# Quit as a user does, so that the host unloads the module: the unload must not crash it.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+xdotool key --clearmodifiers ctrl+shift+F11 >/dev/null 2>&1
+dc_exited() {  # gone, or a zombie waiting to be reaped
+  local state
+  state=$(sed 's/^.*) //' "/proc/$dc_pid/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+if wait_for 20 dc_exited; then
+  wait "$dc_pid"
+  dc_status=$?
+  if [ $dc_status -ne 0 ]; then
+    status=1
+    say "Double Commander exited with status $dc_status"
+  fi
+  if [ -f "$plugdir/debug.log" ] && ! tail -n 1 "$plugdir/debug.log" | grep -q 'Successfuly shutdown\.'; then
+    status=1
+    say "the plugin's debug log does not end with its shutdown line"
+  fi
+else
+  status=1
+  say "Double Commander did not quit within 20 s"
+fi
+
+if [ $status -ne 0 ]; then
+  say "--- plugin debug log (last 40 lines) ---"
+  tail -40 "$plugdir/debug.log" 2>/dev/null
+  say "--- Double Commander output (last 20 lines) ---"
+  tail -20 "$work/doublecmd.log"
+  fail "values shown by Double Commander differ (after ${elapsed} s)"
+fi
+say "PASS: $(wc -l <"$work/expected-left.tsv") + $(wc -l <"$work/expected-right.tsv") rows as expected after ${elapsed} s"
+exit 0
