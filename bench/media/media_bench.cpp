@@ -4,6 +4,7 @@
 // Compare the pairs by ratio (time per iteration; items per second for the thread runs).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,12 +76,15 @@ void BM_Direct(benchmark::State& state) {
   MediaInfo_Delete(handle);
 }
 
-// Threads share one TMediaLibrary; each opens its own file.
+// Threads share one TMediaLibrary. Every thread walks all files from its own start, so at any
+// moment the threads hold different files and every thread count does the same mix of work.
 void BM_WrapperThreads(benchmark::State& state) {
   TMediaLibrary& lib = SharedLibrary();
-  std::u16string file = Fixture(kFiles[state.thread_index() % std::size(kFiles)]);
+  std::vector<std::u16string> files;
+  for (const char16_t* f : kFiles) files.push_back(Fixture(f));
+  size_t next = static_cast<size_t>(state.thread_index());
   for (auto _ : state) {
-    if (!lib.LoadFile(file)) state.SkipWithError("not opened");
+    if (!lib.LoadFile(files[next++ % files.size()])) state.SkipWithError("not opened");
     for (const auto& p : kParams) benchmark::DoNotOptimize(lib.GetValue(p.name, p.kind, 0));
   }
   state.SetItemsProcessed(state.iterations());
@@ -90,11 +94,13 @@ void BM_WrapperThreads(benchmark::State& state) {
 void BM_DirectThreads(benchmark::State& state) {
   SharedLibrary();
   void* handle = MediaInfo_New();
-  MIText file = ToMIText(Fixture(kFiles[state.thread_index() % std::size(kFiles)]));
+  std::vector<MIText> files;
+  for (const char16_t* f : kFiles) files.push_back(ToMIText(Fixture(f)));
   std::vector<MIText> names;
   for (const auto& p : kParams) names.push_back(ToMIText(p.name));
+  size_t next = static_cast<size_t>(state.thread_index());
   for (auto _ : state) {
-    if (MediaInfo_Open(handle, file.c_str()) == 0) state.SkipWithError("not opened");
+    if (MediaInfo_Open(handle, files[next++ % files.size()].c_str()) == 0) state.SkipWithError("not opened");
     for (size_t i = 0; i < std::size(kParams); ++i)
       benchmark::DoNotOptimize(MIText(MediaInfo_Get(handle, kParams[i].kind, 0, names[i].c_str(), Info_Text, Info_Name)));
   }
@@ -122,12 +128,19 @@ void BM_DirectGetOnly(benchmark::State& state) {
   MediaInfo_Delete(handle);
 }
 
-BENCHMARK(BM_Wrapper)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Direct)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WrapperGetOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectGetOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WrapperThreads)->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectThreads)->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// On a shared machine the fastest repetition is the steadiest figure of what the code costs.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_Wrapper)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Direct)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WrapperGetOnly)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DirectGetOnly)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WrapperThreads)
+    ->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DirectThreads)
+    ->Threads(1)->Threads(2)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace corvina::media

@@ -21,6 +21,12 @@ bool IsInstance(void* handle) {
   return handle != nullptr && reinterpret_cast<uintptr_t>(handle) != UINTPTR_MAX;
 }
 
+// The thread identifier costs a system call on Linux; a thread asks for it on every value it reads.
+uint32_t CallingThread() {
+  thread_local const uint32_t id = platform::CurrentThreadId();
+  return id;
+}
+
 size_t StreamNumber(intptr_t AStreamID) { return static_cast<size_t>(AStreamID); }
 
 // Number of streams of the kind, as the text of "StreamCount" of stream 0 read as a whole number;
@@ -34,10 +40,8 @@ int32_t StreamCount(void* handle, TMIStreamKind kind) {
 }  // namespace
 
 TMediaLibrary::TMediaLibrary(const std::u16string& ALibraryPath)
-    : FLoaded(LoadMediaInfoLibrary(ALibraryPath)) {
-  if (!FLoaded) return;
-  CreateNewInstance(platform::CurrentThreadId());
-  FMultiSeparator = u"|";
+    : FLoaded(LoadMediaInfoLibrary(ALibraryPath)), FMultiSeparator(u"|") {
+  if (FLoaded) CreateNewInstance(CallingThread());
 }
 
 std::unique_ptr<TMediaLibrary> TMediaLibrary::Create(const std::u16string& ALibraryPath) {
@@ -80,7 +84,7 @@ bool TMediaLibrary::CreateNewInstance(uint32_t AThread) {
 // operation with nothing, and a later call may still succeed.
 TMLHandle* TMediaLibrary::ThreadEntry() {
   if (!FLoaded) return nullptr;
-  uint32_t thread = platform::CurrentThreadId();
+  uint32_t thread = CallingThread();
   std::lock_guard<std::mutex> guard(FHandlesLock);
   return FindOrCreateLocked(thread);
 }
