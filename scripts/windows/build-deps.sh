@@ -32,6 +32,9 @@ out=$deps/$arch
 work=$deps/build/$arch
 toolchain=$repo_root/cmake/toolchain-$arch.cmake
 jobs=${JOBS:-$(nproc)}
+# The libraries are built the same way whoever calls: compilers and flags
+# from the environment (CMake's own, when it runs this script) stay out.
+unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
 die() { echo "build-deps.sh: $*" >&2; exit 1; }
 
@@ -175,7 +178,7 @@ fetch_sources() {
   local sqlite_tree=$deps/build/sqlite3-tree sqlite_build=$deps/build/sqlite3-amalgamation
   unpack "$sqlite" "$sqlite_tree"
   rm -rf "$sqlite_build" && mkdir -p "$sqlite_build"
-  run fetch-sqlite-configure sh -c "cd '$sqlite_build' && '$sqlite_tree/configure' --disable-tcl"
+  run fetch-sqlite-configure sh -c "cd '$sqlite_build' && CC=cc '$sqlite_tree/configure' --disable-tcl"
   run fetch-sqlite-amalgamation make -C "$sqlite_build" -j"$jobs" sqlite3.c
   rm -rf "$src/sqlite3" && mkdir -p "$src/sqlite3"
   cp "$sqlite_build/sqlite3.c" "$sqlite_build/sqlite3.h" "$sqlite_build/sqlite3ext.h" "$src/sqlite3/"

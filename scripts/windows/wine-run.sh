@@ -44,26 +44,31 @@ export HOME=$wine_root/home
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 ready=$WINEPREFIX/.corvina-ready
+# Bump when create_prefix changes: older prefixes are then made anew.
+prefix_version=2
 
 create_prefix() {
   local log=$wine_root/$arch-create.log
   echo "wine-run.sh: creating the Wine prefix $WINEPREFIX (once; log in $log)" >&2
   rm -rf "$WINEPREFIX"   # a half-made prefix from an interrupted run
+  # A crashing program would otherwise open winedbg's crash dialog and wait
+  # for a click that never comes; without it winedbg prints the backtrace.
   {
     wineboot -i &&
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f &&
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
     wineboot -s
   } </dev/null >"$log" 2>&1 || { cat "$log" >&2; die "creating the Wine prefix failed"; }
   # Wait for the wineserver to exit: it writes the registry to disk then.
   wineserver -w
-  touch "$ready"
+  echo "$prefix_version" >"$ready"
 }
 
-if [ ! -e "$ready" ]; then
+if [ "$(cat "$ready" 2>/dev/null)" != "$prefix_version" ]; then
   mkdir -p "$wine_root" "$HOME" || die "cannot create $wine_root"
   exec 9>"$wine_root/$arch.lock" || die "cannot open the lock file in $wine_root"
   flock 9
-  [ -e "$ready" ] || create_prefix
+  [ "$(cat "$ready" 2>/dev/null)" = "$prefix_version" ] || create_prefix
   flock -u 9
   exec 9>&-
 fi
