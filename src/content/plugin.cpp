@@ -1,16 +1,35 @@
-// The content plugin: initialization sequence, shutdown and the content exports.
+// The content plugin: initialization sequence, shutdown and the content exports with the value
+// pipeline.
+//
+// Threads: the host asks from its UI thread and from background threads at once. MediaInfo
+// parses a file on the calling thread's own library instance with no lock of ours held, so files
+// are parsed in parallel; only publishing a file's values to the shared sources and interpreter,
+// the cache and the formula evaluation run under valueLock, one request at a time.
 #include "content/plugin.h"
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "config/options.h"
 #include "config/paths.h"
 #include "config/xml.h"
+#include "content/cache.h"
+#include "content/columns.h"
 #include "content/contplug.h"
+#include "content/evaluate.h"
+#include "content/fields.h"
 #include "log/threaded_log.h"
+#include "media/media_library.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "scripthost/extcalc.h"
+#include "scripthost/functions.h"
+#include "scripthost/lang.h"
+#include "scripthost/lists.h"
 
 namespace corvina::content {
 
@@ -20,6 +39,119 @@ namespace {
 
 void DetailLog(const std::u16string& msg) {
   if (config::DetailMode()) DebugLog(msg);
+}
+
+// What one host thread produced last: the file and its source values, so that its next request
+// for the same file can be answered even after another thread replaced the shared values.
+struct ThreadFile {
+  std::u16string file;
+  std::vector<std::u16string> values;
+  bool fromCache = false;
+};
+
+// Everything one run of the initialization sequence builds. A later ContentSetDefaultParams builds
+// a new state; an old one is never released, since a host thread may still be inside it.
+struct ContentState {
+  std::unique_ptr<media::TMediaLibrary> MediaLibrary;
+  std::unique_ptr<scripthost::TExtPasCalc> Calc;
+  std::unique_ptr<TFieldHost> FieldHost;
+  std::unique_ptr<scripthost::TReplaceHost> ReplaceLists;
+  std::unique_ptr<scripthost::TLangHost> Lang;
+  std::unique_ptr<scripthost::TLibsHost> Libs;
+  std::unique_ptr<ValueCache> Database;
+  int32_t FieldCount = 0;
+
+  std::mutex valueLock;
+  std::u16string valuesFile;  // the file the shared source values belong to
+
+  std::mutex threadsLock;
+  std::unordered_map<uint32_t, std::unique_ptr<ThreadFile>> threads;
+
+  ThreadFile& ThisThread() {
+    uint32_t id = platform::CurrentThreadId();
+    std::lock_guard<std::mutex> lock(threadsLock);
+    auto& slot = threads[id];
+    if (!slot) slot = std::make_unique<ThreadFile>();
+    return *slot;
+  }
+};
+
+std::atomic<ContentState*> g_state{nullptr};
+std::mutex g_retiredLock;
+std::vector<std::unique_ptr<ContentState>> g_states;  // every state ever published
+
+void Publish(std::unique_ptr<ContentState> state) {
+  std::lock_guard<std::mutex> lock(g_retiredLock);
+  g_state.store(state.get());
+  g_states.push_back(std::move(state));
+}
+
+// Assigns a file's values to the shared sources and the interpreter's variables.
+void PublishValues(ContentState& st, const std::vector<std::u16string>& values) {
+  auto& sources = st.FieldHost->FSources;
+  for (size_t i = 0; i < sources.size() && i < values.size(); ++i) {
+    sources[i]->FValue = values[i];
+    st.Calc->SetValue(sources[i]->Name16, script::TValue::String(values[i]));
+  }
+}
+
+// Steps 8 to 10 of a request: the formula of the field or unit, converted to the field's type.
+int32_t EvaluateAndConvert(ContentState& st, const std::u16string& file, int32_t FieldIndex, int32_t UnitIndex,
+                           void* FieldValue, int32_t maxlen) {
+  try {
+    const TField* f = st.FieldHost->GetField(FieldIndex);
+    std::u16string v;
+    if (f->FFormulaType == ftUnits) {
+      if (UnitIndex >= 0 && UnitIndex < f->UnitCount())
+        v = EvaluateFormula(*f->GetFieldUnit(UnitIndex), *st.FieldHost, *st.Calc, file);
+    } else {
+      v = EvaluateFormula(*f, *st.FieldHost, *st.Calc, file);
+    }
+    return ConvertValue(v, f->FFieldType, FieldValue, maxlen);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void CopyBounded(char* out, const std::string& bytes, int32_t maxlen) {
+  if (out == nullptr || maxlen <= 0) return;
+  size_t n = bytes.size() < static_cast<size_t>(maxlen) - 1 ? bytes.size() : static_cast<size_t>(maxlen) - 1;
+  std::memcpy(out, bytes.data(), n);
+  out[n] = 0;
+}
+
+// Steps 6 to 13 of the sequence on a state whose log and options are in place. An error raised
+// by a step ends the sequence there; what was built before it stays usable.
+void BuildState(ContentState& st, config::XmlNode root, const std::u16string& mediaInfoPath) {
+  const auto& paths = config::Paths();
+  st.MediaLibrary = std::make_unique<media::TMediaLibrary>(mediaInfoPath);
+  if (!st.MediaLibrary->Loaded()) {
+    DetailLog(u"Error while loading MediaInfo.dll");
+    st.MediaLibrary.reset();
+    return;
+  }
+  st.Calc = std::make_unique<scripthost::TExtPasCalc>();
+  scripthost::RegisterPasCalcFunctions(*st.Calc);
+  st.FieldHost = std::make_unique<TFieldHost>();
+
+  st.ReplaceLists = std::make_unique<scripthost::TReplaceHost>();
+  st.Calc->Replaces = st.ReplaceLists.get();
+  scripthost::ReadLists(config::ChildElement(root, "lists"), *st.ReplaceLists);
+
+  st.Lang = std::make_unique<scripthost::TLangHost>();
+  st.Calc->Lang = st.Lang.get();
+  st.Lang->DetectLanguage();
+  st.Lang->AddLanguageFile(paths.PluginPath + kLangFileName);
+  st.Lang->LoadLanguage();
+
+  st.Libs = std::make_unique<scripthost::TLibsHost>();
+  st.Calc->Libs = st.Libs.get();
+  scripthost::ReadFuncLibs(config::ChildElement(root, "funclibs"), *st.Libs);
+
+  ReadSources(config::ChildElement(root, "sources"), *st.FieldHost);
+  st.Database = SetupDatabase(*st.FieldHost);
+  ReadColumns(config::ChildElement(root, "columns"), *st.FieldHost, *st.Calc,
+              [&](const std::string& name) { return st.ReplaceLists->ListExists(text::Utf8ToUtf16(name)); });
 }
 
 }  // namespace
@@ -43,8 +175,12 @@ void InitializePlugin() {
   // The log is created once per module: a later ContentSetDefaultParams must not empty the file
   // or bring back one the user deleted.
   if (log::DebugFlag() && !log::LogObjectExists()) {
-    log::SetLogObject(std::make_unique<log::TThreadedLog>(paths.PluginPath + kLogFileName,
-                                                          log::loDateTime | log::loThread));
+    try {
+      log::SetLogObject(std::make_unique<log::TThreadedLog>(paths.PluginPath + kLogFileName,
+                                                            log::loDateTime | log::loThread));
+    } catch (const std::exception&) {
+      // No log file can be made (read-only plugin folder): the plugin works without one.
+    }
   }
   DebugLog(u"Initializing...");
   const auto& opts = config::Options();
@@ -53,28 +189,160 @@ void InitializePlugin() {
     DetailLog(u"Can't find MediaInfo.dll");
     return;
   }
-  // Steps that create the MediaInfo wrapper, the interpreter, lists, language, function
-  // libraries, sources, cache and columns are added by the layers that provide them.
+  auto state = std::make_unique<ContentState>();
+  try {
+    BuildState(*state, root, *mediaInfo);
+  } catch (const std::exception& e) {
+    DebugLog(u"Initialization stopped: " + text::Utf8ToUtf16(e.what()));
+  } catch (...) {
+    DebugLog(u"Initialization stopped by an unknown error.");
+  }
+  if (!state->MediaLibrary) return;
+  if (state->FieldHost) state->FieldCount = state->FieldHost->FieldCount();
+  Publish(std::move(state));
   DebugLog(u"Initialized.");
 }
 
 void FinalizePlugin() {
+  {
+    std::lock_guard<std::mutex> lock(g_retiredLock);
+    for (auto& st : g_states) {
+      std::lock_guard<std::mutex> valueLock(st->valueLock);
+      st->Database.reset();
+    }
+  }
   DebugLog(u"Successfuly shutdown.");
   log::SetLogObject(nullptr);
 }
 
 int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int32_t maxlen) {
-  return ft_nomorefields;
+  ContentState* st = g_state.load();
+  if (st == nullptr || !st->FieldHost || FieldIndex < 0 || FieldIndex >= st->FieldHost->FieldCount())
+    return ft_nomorefields;
+  const TField* f = st->FieldHost->GetField(FieldIndex);
+  CopyBounded(FieldName, f->FUFName, maxlen);
+  std::string units;
+  for (int32_t i = 0; i < f->UnitCount(); ++i) {
+    if (i) units += '|';
+    units += platform::Utf16ToAnsi(text::Utf8ToUtf16(f->GetFieldUnit(i)->FUFName));
+  }
+  CopyBounded(Units, units, maxlen);
+  return f->FFieldType;
 }
 
 int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
                   int32_t maxlen, int32_t flags) {
-  return ft_nosuchfield;
+  ContentState* st = g_state.load();
+  if (st == nullptr || FieldIndex < 0 || FieldIndex >= st->FieldCount) return ft_nosuchfield;
+  if (flags & CONTENT_DELAYIFSLOW) return ft_delayed;
+  if (FileName == nullptr || FieldValue == nullptr) return ft_fileerror;
+  const std::u16string N(FileName);
+  ThreadFile& mine = st->ThisThread();
+  const auto& opts = config::Options();
+
+  {
+    std::lock_guard<std::mutex> lock(st->valueLock);
+    if (!mine.file.empty() && text::EqualsIgnoreAsciiCase(mine.file, N)) {
+      // Another thread may have replaced the shared values since: bring this thread's back.
+      if (!text::EqualsIgnoreAsciiCase(st->valuesFile, N)) {
+        if (mine.fromCache) st->Calc->ClearVars();
+        PublishValues(*st, mine.values);
+        st->valuesFile = mine.file;
+      }
+      return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
+    }
+  }
+
+  if (config::ExtensionOf(N).empty() || !config::FormatsTest(N)) return ft_fileerror;
+  const int64_t S = platform::FileSize64(N);
+  const auto& sources = st->FieldHost->FSources;
+  bool refresh = false;
+
+  if (opts.UseBase && st->Database) {
+    std::lock_guard<std::mutex> lock(st->valueLock);
+    CacheRow row;
+    bool found;
+    try {
+      found = st->Database->Lookup(S, N, row);
+    } catch (...) {
+      return 0;
+    }
+    if (found) {
+      refresh = opts.DataAutoUpdate && (!row.modified || *row.modified == 1);
+      st->MediaLibrary->SetThreadFileName(N);
+      if (!refresh) {
+        st->Calc->ClearVars();
+        PublishValues(*st, row.values);
+        st->valuesFile = N;
+        mine.file = N;
+        mine.values = std::move(row.values);
+        mine.fromCache = true;
+        return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
+      }
+    }
+  }
+
+  // Parsing happens on this thread's own MediaInfo instance, outside the shared lock.
+  if (!st->MediaLibrary->LoadFile(N)) return ft_fileerror;
+  std::vector<std::u16string> values;
+  values.reserve(sources.size());
+  try {
+    for (const auto& s : sources) {
+      std::u16string v = st->MediaLibrary->GetValue(text::Utf8ToUtf16(s->FMLFieldName),
+                                                    static_cast<media::TMIStreamKind>(s->FContext), s->FStreamID,
+                                                    media::Info_Text);
+      if (s->FPostProcess & ptFixCodepage) v = RepairCodepage(v);
+      values.push_back(std::move(v));
+    }
+  } catch (...) {
+    // The sources after the failing one keep their previous values.
+  }
+
+  std::lock_guard<std::mutex> lock(st->valueLock);
+  PublishValues(*st, values);
+  if (values.size() < sources.size())
+    for (size_t i = values.size(); i < sources.size(); ++i) values.push_back(sources[i]->FValue);
+  if (opts.UseBase && st->Database) {
+    try {
+      if (refresh) st->Database->Refresh(S, N, values);
+      else st->Database->StoreNew(S, N, values);
+    } catch (...) {
+      // The value read from MediaInfo is still answered.
+    }
+  }
+  st->MediaLibrary->SetThreadFileName(N);
+  st->valuesFile = N;
+  mine.file = N;
+  mine.values = std::move(values);
+  mine.fromCache = false;
+  return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
 }
 
 int32_t GetValueA(const char* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
                   int32_t maxlen, int32_t flags) {
-  return ft_nosuchfield;
+  if (FileName == nullptr || maxlen < 0) return ft_fileerror;
+  std::u16string W = platform::AnsiToUtf16(FileName);
+  // Room for maxlen UTF-16 characters, 8-byte aligned for the numeric results.
+  std::vector<uint64_t> temp(static_cast<size_t>(maxlen) / 4 + 2, 0);
+  int32_t R = GetValueW(W.c_str(), FieldIndex, UnitIndex, temp.data(), maxlen * 2, flags);
+  switch (R) {
+    case ft_numeric_32:
+      std::memcpy(FieldValue, temp.data(), 4);
+      break;
+    case ft_numeric_64:
+    case ft_datetime:
+      std::memcpy(FieldValue, temp.data(), 8);
+      break;
+    case ft_stringw: {
+      R = ft_string;
+      std::string ansi = platform::Utf16ToAnsi(std::u16string(reinterpret_cast<const char16_t*>(temp.data())));
+      CopyBounded(static_cast<char*>(FieldValue), ansi, maxlen);
+      break;
+    }
+    default:
+      break;
+  }
+  return R;
 }
 
 }  // namespace corvina::content

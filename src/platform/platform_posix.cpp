@@ -93,13 +93,22 @@ std::u16string FromUtf16LeBytes(const std::string& bytes) {
   return out;
 }
 
+// A private UTF-8 locale object, released when the module is unloaded (a host may load and
+// unload the plugin many times).
+struct Utf8LocaleHolder {
+  locale_t loc;
+  Utf8LocaleHolder() {
+    loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) loc = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+  }
+  ~Utf8LocaleHolder() {
+    if (loc != static_cast<locale_t>(0)) freelocale(loc);
+  }
+};
+
 locale_t Utf8Locale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (l == static_cast<locale_t>(0)) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
+  static Utf8LocaleHolder holder;
+  return holder.loc;
 }
 
 std::u16string Trim(std::u16string_view s) {
