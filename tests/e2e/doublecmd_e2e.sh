@@ -14,6 +14,8 @@
 #   CORVINA_E2E_EXPECTED  the expected table (default: expected.tsv beside this script)
 #   CORVINA_E2E_CONFIG    the plugin configuration (default: e2e-config.xml beside this script)
 #   CORVINA_E2E_FIXTURES  the folder shown in the panels (default: fixtures/media of the repository)
+#   CORVINA_E2E_TRACE=1   run Double Commander under gdb and log every call of the plugin's exports
+#                         (thread, arguments) among its output (lines "CALL ..."); use with KEEP
 set -u
 set -o pipefail
 
@@ -173,6 +175,44 @@ cat >"$work/config/shortcuts.scf" <<'EOF'
 </doublecmd>
 EOF
 
+write_trace_script() {
+  cat <<'EOF'
+set pagination off
+set confirm off
+set breakpoint pending on
+set print thread-events off
+handle SIGPIPE SIGUSR1 SIGUSR2 SIG32 SIG33 SIG34 SIG35 nostop noprint pass
+break ContentSetDefaultParams
+commands
+silent
+printf "CALL [thread %d] ContentSetDefaultParams(size %d, version %d.%d, ini %s)\n", $_thread, *(int*)$rdi, *(int*)($rdi+8), *(int*)($rdi+4), (char*)($rdi+12)
+continue
+end
+break ContentGetSupportedField
+commands
+silent
+printf "CALL [thread %d] ContentGetSupportedField(%d, maxlen %d)\n", $_thread, (int)$rdi, (int)$rcx
+continue
+end
+break ContentGetValueW
+commands
+silent
+printf "CALL [thread %d] ContentGetValueW(field %d, unit %d, maxlen %d, flags %d) ", $_thread, (int)$rsi, (int)$rdx, (int)$r8, (int)$r9
+output (char16_t*)$rdi
+printf "\n"
+continue
+end
+break ContentGetValue
+commands
+silent
+printf "CALL [thread %d] ContentGetValue(field %d, unit %d, maxlen %d, flags %d) %s\n", $_thread, (int)$rsi, (int)$rdx, (int)$r8, (int)$r9, (char*)$rdi
+continue
+end
+run
+quit
+EOF
+}
+
 # ---- X server, window manager, Double Commander ----
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
@@ -199,9 +239,20 @@ wm_ready() { [ -e "$work/wm-ready" ]; }
 wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.log")"
 
 start_time=$SECONDS
-doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
-dc_pid=$!
-pids+=($dc_pid)
+if [ "${CORVINA_E2E_TRACE:-0}" = 1 ]; then
+  # Every call of the plugin's exports, with its thread and arguments, goes to calls.log.
+  command -v gdb >/dev/null || fail "CORVINA_E2E_TRACE=1 needs gdb"
+  write_trace_script >"$work/trace.gdb"
+  gdb -q -nx -batch -x "$work/trace.gdb" --args doublecmd --config-dir="$work/config" \
+    >"$work/doublecmd.log" 2>&1 &
+  pids+=($!)
+  dc_child() { dc_pid=$(pgrep -P "${pids[-1]}" -x doublecmd | head -1); [ -n "$dc_pid" ]; }
+  wait_for 30 dc_child || fail "Double Commander did not start under gdb"
+else
+  doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
+  dc_pid=$!
+  pids+=($dc_pid)
+fi
 
 main_window() { xdotool search --onlyvisible --pid "$dc_pid" --name '^Double Commander' 2>/dev/null | head -1; }
 has_main_window() { [ -n "$(main_window)" ]; }
@@ -286,11 +337,16 @@ dc_exited() {  # gone, or a zombie waiting to be reaped
   [ -z "$state" ] || [ "$state" = Z ]
 }
 if wait_for 20 dc_exited; then
-  wait "$dc_pid"
-  dc_status=$?
-  if [ $dc_status -ne 0 ]; then
-    status=1
-    say "Double Commander exited with status $dc_status"
+  if [ "${CORVINA_E2E_TRACE:-0}" = 1 ]; then
+    grep -q 'exited normally\]' "$work/doublecmd.log" ||
+      { status=1; say "Double Commander did not exit normally under gdb"; }
+  else
+    wait "$dc_pid"
+    dc_status=$?
+    if [ $dc_status -ne 0 ]; then
+      status=1
+      say "Double Commander exited with status $dc_status"
+    fi
   fi
   if [ -f "$plugdir/debug.log" ] && ! tail -n 1 "$plugdir/debug.log" | grep -q 'Successfuly shutdown\.'; then
     status=1
