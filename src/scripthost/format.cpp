@@ -85,9 +85,8 @@ char DigitAt(const TDigits& X, long long I) {
 
 std::string GroupThousands(const std::string& IntPart) {
   std::string R;
-  size_t Lead = IntPart.size() % 3;
   for (size_t I = 0; I < IntPart.size(); ++I) {
-    if (I != 0 && (I - Lead) % 3 == 0) R += static_cast<char>(ThousandSeparator);
+    if (I != 0 && (IntPart.size() - I) % 3 == 0) R += static_cast<char>(ThousandSeparator);
     R += IntPart[I];
   }
   return R;

@@ -1,0 +1,210 @@
+// Language support: detecting the host's language, reading language files in their encodings,
+// lookups and the order of files.
+#include <gtest/gtest.h>
+
+#include "scripthost/lang.h"
+#include "test_util.h"
+
+using namespace corvina;
+using namespace corvina::scripthost;
+using corvina::scripthost::testing::SetEnv;
+using corvina::scripthost::testing::TempDir;
+using corvina::scripthost::testing::Utf16Bytes;
+using text::U16;
+using text::U8;
+
+namespace {
+
+// Restores COMMANDER_INI after a test that changes it.
+class CommanderIni {
+ public:
+  CommanderIni() {
+    auto v = platform::GetEnvironmentVariable(u"COMMANDER_INI");
+    if (v) saved_ = U8(*v);
+  }
+  ~CommanderIni() { SetEnv("COMMANDER_INI", saved_ ? saved_->c_str() : nullptr); }
+  void Set(const std::u16string& path) { SetEnv("COMMANDER_INI", U8(path).c_str()); }
+  void Unset() { SetEnv("COMMANDER_INI", nullptr); }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string Detect() {
+  TLangHost h;
+  h.FLanguage = u"unchanged";
+  h.DetectLanguage();
+  return U8(h.FLanguage);
+}
+
+}  // namespace
+
+TEST(DetectLanguage, FromHostIni) {
+  struct Case {
+    const char* setting;
+    const char* language;
+  } cases[] = {
+      {"WCMD_DEU.LNG", "DEU"}, {"wcmd_ita.lng", "ita"}, {"RUS", "RUS"},   {"ABCDE.LNG", "ABC"},
+      {"A_B_C", "C"},          {"x_y.z_w", "y"},        {"\"WCMD_FRA.LNG\"", "FRA"}, {"", ""},
+  };
+  TempDir dir;
+  CommanderIni env;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    env.Set(dir.Write("wincmd.ini", std::string("[Layout]\r\nLanguageIni=nope\r\n[Configuration]\r\n"
+                                                "LanguageIni=") + c.setting + "\r\n"));
+    EXPECT_EQ(Detect(), c.language);
+  }
+}
+
+TEST(DetectLanguage, FallsBackToEnglish) {
+  TempDir dir;
+  CommanderIni env;
+  env.Unset();
+  EXPECT_EQ(Detect(), "ENG");
+  env.Set(dir.Path() + u"missing.ini");
+  EXPECT_EQ(Detect(), "ENG");
+  env.Set(dir.Write("nokey.ini", "[Configuration]\r\nOther=1\r\n"));
+  EXPECT_EQ(Detect(), "ENG");
+  // Double Commander points COMMANDER_INI at its XML configuration.
+  env.Set(dir.Write("doublecmd.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doublecmd DCVersion=\"1.0.10\">\n"
+                    "  <Language><POFileName>doublecmd.de.po</POFileName></Language>\n"
+                    "  <Configuration><LanguageIni>WCMD_DEU.LNG</LanguageIni></Configuration>\n"
+                    "</doublecmd>\n"));
+  EXPECT_EQ(Detect(), "ENG");
+}
+
+TEST(LanguageFile, SectionsAndEntries) {
+  const std::string file =
+      "before=first header\n"
+      "[ENG]\n"
+      "Copy data=Copy data\n"
+      "[DEU] trailing text, header=line\r\n"
+      "Copy data=Daten kopieren\r\n"
+      "copy DATA=Kopieren (later wins)\r\n"
+      " Spaced = kept \r\n"
+      "no equals sign\n"
+      "[broken header without bracket=still DEU\n"
+      "mötley=ümlaut key\n"
+      "[deu]\n"
+      "same section=still read\n"
+      "[FRA]\n"
+      "fra=fr\n"
+      "[DEU]\n"
+      "second occurrence=not read\n";
+  struct Case {
+    const char* language;
+    std::vector<std::pair<std::string, std::string>> expected;
+    int count;
+  } cases[] = {
+      {"DEU",
+       {{"COPY DATA", "Kopieren (later wins)"},
+        {"[DEU] TRAILING TEXT, HEADER", "line"},
+        {" SPACED ", " kept "},
+        {"[BROKEN HEADER WITHOUT BRACKET", "still DEU"},
+        {"MÖTLEY", "ümlaut key"},
+        {"SAME SECTION", "still read"}},
+       6},
+      {"deu", {{"COPY DATA", "Kopieren (later wins)"}}, 6},
+      {"ENG", {{"COPY DATA", "Copy data"}}, 1},
+      {"", {{"BEFORE", "first header"}}, 1},
+      {"ITA", {}, 0},
+  };
+  std::u16string text = U16(file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    TNameDictPair d(u"f");
+    ReadLanguageSection(text, U16(c.language), d);
+    EXPECT_EQ(d.Count(), c.count);
+    for (const auto& [key, value] : c.expected) {
+      std::u16string v;
+      EXPECT_TRUE(d.TryGetValue(U16(key), v)) << key;
+      EXPECT_EQ(U8(v), value);
+    }
+  }
+}
+
+TEST(LanguageFile, LastLineWithoutLineBreak) {
+  TNameDictPair d(u"f");
+  ReadLanguageSection(u"[ENG]\r\na=1\r\nlast=final", u"ENG", d);
+  std::u16string v;
+  ASSERT_TRUE(d.TryGetValue(u"LAST", v));
+  EXPECT_EQ(v, u"final");
+  TNameDictPair other(u"f");
+  ReadLanguageSection(u"[ENG]\r\na=1\r\n[DEU]\r\nlast=final", u"ENG", other);
+  EXPECT_FALSE(other.ContainsKey(u"LAST"));
+}
+
+TEST(LanguageFile, Decoding) {
+  const std::u16string content = u"[RUS]\r\nView mode=Режим просмотра\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"utf16le", Utf16Bytes(content, false), true},
+      {"utf16le, text ends at the first NUL", Utf16Bytes(content + u'\0' + u"junk=x", false), true},
+      {"utf16be", Utf16Bytes(content, true), true},
+      // A UTF-8 mark is not recognised: the header on the first line is lost.
+      {"utf8 with mark", "\xEF\xBB\xBF" + U8(content), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNameDictPair d(u"f");
+    ReadLanguageSection(DecodeLanguageFile(c.bytes), u"RUS", d);
+    std::u16string v;
+    EXPECT_EQ(d.TryGetValue(u"VIEW MODE", v), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(v, u"Режим просмотра");
+    }
+    EXPECT_FALSE(d.ContainsKey(u"JUNK"));
+  }
+  EXPECT_EQ(DecodeLanguageFile("\xFF\xFE"), u"");
+  EXPECT_EQ(DecodeLanguageFile("ab"), u"");
+  // An ANSI file's last entry ends where the file ends.
+  TNameDictPair d(u"f");
+  ReadLanguageSection(DecodeLanguageFile("[ENG]\r\nlast=value"), u"ENG", d);
+  std::u16string v;
+  ASSERT_TRUE(d.TryGetValue(u"LAST", v));
+  EXPECT_EQ(v, u"value");
+}
+
+TEST(LangHost, FilesLookupsAndOrder) {
+  TempDir dir;
+  std::u16string first = dir.Write("Corvina.lng",
+                                   "[DEU]\r\nCopy data=Daten kopieren\r\nDuration=Dauer\r\n"
+                                   "[ENG]\r\nCopy data=Copy data (ENG)\r\n");
+  std::u16string second = dir.Write(
+      "Module.lng", Utf16Bytes(u"[DEU]\r\nCopy data=from the second file\r\nOnly second=zweite\r\n", false));
+  TLangHost h;
+  h.FLanguage = u"DEU";
+  h.AddLanguageFile(first);
+  h.AddLanguageFile(dir.Path() + u"missing.lng");
+  h.AddLanguageFile(second);
+  ASSERT_EQ(h.Count(), 2);
+  EXPECT_EQ(h[0].Name, first);
+  h.LoadLanguage();
+
+  EXPECT_EQ(U8(h.Get(u"Copy data")), "Daten kopieren");  // the first file wins
+  EXPECT_EQ(U8(h.Get(u"COPY DATA")), "Daten kopieren");
+  EXPECT_EQ(U8(h.Get(u"copy DATA")), "Daten kopieren");
+  EXPECT_EQ(U8(h.Get(u"Only second")), "zweite");
+  EXPECT_EQ(U8(h.Get(u"View mode")), "VIEW MODE");
+  EXPECT_EQ(U8(h.GetDef(u"View mode", u"View mode")), "View mode");
+  EXPECT_EQ(U8(h.GetDef(u"Copy data", u"x")), "Daten kopieren");
+  EXPECT_EQ(U8(h.GetField(u"Duration/String3", u"Duration")), "Dauer");
+  EXPECT_EQ(U8(h.GetField(u"Width/String", u"Width")), "Width");
+  EXPECT_EQ(U8(h.Get(u"Ünknown")), "ÜNKNOWN");
+}
+
+TEST(LangHost, UnreadableFileGivesNoEntries) {
+  TempDir dir;
+  std::u16string path = dir.Write("Corvina.lng", "[ENG]\r\na=b\r\n");
+  TLangHost h;
+  h.AddLanguageFile(path);
+  platform::DeleteFileAt(path);  // gone between adding and loading
+  h.LoadLanguage();
+  EXPECT_EQ(h[0].Count(), 0);
+  EXPECT_EQ(U8(h.Get(u"a")), "A");
+}
