@@ -9,6 +9,14 @@
 
 #include "script/pascalc.h"
 
+// Keeps a cold or bulky helper out of the recursive functions that call it,
+// so that every level of script nesting costs as little stack as possible.
+#if defined(__GNUC__) || defined(__clang__)
+#define CORVINA_NOINLINE [[gnu::noinline]]
+#else
+#define CORVINA_NOINLINE
+#endif
+
 namespace corvina::script {
 
 // One token of compiled text. Text views the storage of the token list that
@@ -97,6 +105,15 @@ struct TEngine {
   static bool NestingOk(TPasCalc& C, TSpan Line);
 
   static void SetError(TPasCalc& C, std::u16string_view Msg, TSpan Line, int32_t Code);
+  // SetError of Prefix + Text + Suffix, composed only when it is recorded.
+  CORVINA_NOINLINE static void Fail(TPasCalc& C, std::u16string_view Prefix, std::u16string_view Text,
+                                    TSpan Line, int32_t Code, std::u16string_view Suffix = {});
+  // SetError of Prefix + the readable text (with blanks) of Part.
+  CORVINA_NOINLINE static void FailReadable(TPasCalc& C, std::u16string_view Prefix, TSpan Part, TSpan Line,
+                                            int32_t Code);
+  // SetError of Prefix + the compiled form of Part + Suffix.
+  CORVINA_NOINLINE static void FailCompiled(TPasCalc& C, std::u16string_view Prefix, TSpan Part, TSpan Line,
+                                            int32_t Code, std::u16string_view Suffix = {});
   static std::shared_ptr<const TTokenList> Decoded(TPasCalc& C, const std::u16string& Compiled);
   static TSpan ReadStatement(TPasCalc& C, TSpan S, size_t& I, TTokenSet Stops);
 
@@ -119,6 +136,9 @@ struct TEngine {
   // procedures and includes
   static bool CallProcedure(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
                             TValue& R, TSpan Line);
+  CORVINA_NOINLINE static bool Declare(TPasCalc& C, TSpan T, size_t& P, TSpan St,
+                                       const std::shared_ptr<const TTokenList>& Owner);
+  CORVINA_NOINLINE static std::shared_ptr<const TTokenList> LoadInclude(TPasCalc& C, TSpan St);
   static void Collect(TPasCalc& C, TSpan T, TTokenList& M, const std::shared_ptr<const TTokenList>& Owner,
                       bool& Pure);
 };

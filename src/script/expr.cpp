@@ -78,8 +78,9 @@ bool Power(const TValue& A, const TValue& B, TValue& R) {
   } else if (X == 0) {
     V = 0;
   } else {
+    // e to the power Y ln X, computed by pow for the last bit of precision.
     if (X < 0) return false;
-    V = std::exp(Y * std::log(X));
+    V = std::pow(X, Y);
   }
   return FloatResult(V, R);
 }
@@ -268,37 +269,31 @@ bool StrToNumber(std::u16string_view S, double& R) {
     else if (C == u',') { ++Commas; LastSep = C; }
     else if (!((C >= u'0' && C <= u'9') || C == u'+' || C == u'-')) return false;
   }
-  std::string T;
+  std::u16string T;
   for (char16_t C : S) {
     if (LastSep == u'.' && Dots == 1 && C == u',') continue;
     if (LastSep == u',' && Commas == 1) {
       if (C == u'.') continue;
-      if (C == u',') { T += '.'; continue; }
+      if (C == u',') C = u'.';
     }
-    T += static_cast<char>(C);
+    T += C;
   }
-  size_t I = 0;
-  std::string A;
-  if (I < T.size() && (T[I] == '+' || T[I] == '-')) {
-    if (T[I] == '-') A += '-';
-    ++I;
+  // A sign, digits and at most one decimal point; no exponent.
+  size_t I = (!T.empty() && (T[0] == u'+' || T[0] == u'-')) ? 1 : 0;
+  size_t Digits = 0, Points = 0;
+  for (; I < T.size(); ++I) {
+    if (T[I] == u'.') ++Points;
+    else if (T[I] >= u'0' && T[I] <= u'9') ++Digits;
+    else return false;
   }
-  size_t Digits = 0;
-  while (I < T.size() && T[I] >= '0' && T[I] <= '9') { A += T[I++]; ++Digits; }
-  if (I < T.size() && T[I] == '.') {
-    A += T[I++];
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') { A += T[I++]; ++Digits; }
-  }
-  if (Digits == 0 || I != T.size()) return false;
-  std::u16string W(A.begin(), A.end());
-  return TextToFloat(W, R);
+  return Digits > 0 && Points <= 1 && TextToFloat(T, R);
 }
 
 struct TEval {
   TPasCalc& C;
   TSpan Expr;
-  size_t Idx = 0;
-  int32_t Code = tEMPTY;
+  size_t Idx;
+  int32_t Code;
   std::u16string_view Text;
 
   void Next() {
@@ -311,7 +306,6 @@ struct TEval {
     Text = Expr[Idx].Text;
     ++Idx;
   }
-  void Error(std::u16string_view Msg, int32_t ECode) { TEngine::SetError(C, Msg, Expr, ECode); }
   bool Failed() const { return C.ErrCode != 0; }
 };
 
@@ -327,62 +321,59 @@ int Precedence(int32_t Code) {
   }
 }
 
-void Binary(TEval& E, int MinPrec, TValue& R);
-
-std::u16string OperandError(int32_t Op) {
-  return u"Invalid operand types for \"" + std::u16string(TokenStr[Op]) + u"\"";
+CORVINA_NOINLINE void OperandError(TEval& E, int32_t Op) {
+  TEngine::Fail(E.C, u"Invalid operand types for \"", TokenStr[Op], E.Expr, 5, u"\"");
 }
+
+void Binary(TEval& E, int MinPrec, TValue& R);
 
 }  // namespace
 
-// One index group: "[" expressions "]" into their decimal text "3" or "1,-2".
 bool TEngine::ReadIndex(TPasCalc& C, TSpan T, size_t& I, std::u16string& Out) {
   Out.clear();
   if (I >= T.Size()) {
-    TEngine::SetError(C, u"Invalid string index", T, 1);
+    SetError(C, u"Invalid string index", T, 1);
     return false;
   }
   if (NextCode(T, I) != tLARR) {
-    TEngine::SetError(C, u"[ expected", T, 22);
+    SetError(C, u"[ expected", T, 22);
     return false;
   }
   const size_t From = I;
   int32_t Depth = 0;
   for (;;) {
     if (I >= T.Size() || T[I].Code == tEMPTY) {
-      TEngine::SetError(C, u"] expected", T, 21);
+      SetError(C, u"] expected", T, 21);
       return false;
     }
     int32_t Code = T[I++].Code;
     if (Code == tLARR) ++Depth;
     else if (Code == tRARR && Depth-- == 0) break;
   }
-  TSpan Inside = T.Sub(From, I - 1);
-  std::vector<TSpan> Parts;
+  // Parts split at commas outside parentheses and brackets, each evaluated.
+  const TSpan Inside = T.Sub(From, I - 1);
   int32_t Nest = 0;
   size_t Start = 0;
-  for (size_t K = 0; K < Inside.Size(); ++K) {
-    int32_t Code = Inside[K].Code;
-    if (Code == tLBR || Code == tLARR) ++Nest;
-    else if (Code == tRBR || Code == tRARR) --Nest;
-    else if (Code == tCOMMA && Nest == 0) {
-      Parts.push_back(Inside.Sub(Start, K));
-      Start = K + 1;
+  for (size_t K = 0; K <= Inside.Size(); ++K) {
+    if (K < Inside.Size()) {
+      int32_t Code = Inside[K].Code;
+      if (Code == tLBR || Code == tLARR) ++Nest;
+      else if (Code == tRBR || Code == tRARR) --Nest;
+      if (Code != tCOMMA || Nest != 0) continue;
     }
-  }
-  Parts.push_back(Inside.Sub(Start, Inside.Size()));
-  for (size_t K = 0; K < Parts.size(); ++K) {
+    TSpan Part = Inside.Sub(Start, K);
+    Start = K + 1;
     TValue V;
-    if (!TEngine::Evaluate(C, Parts[K], V)) {
-      TEngine::SetError(C, u"Error in expression: " + SpanToText(Parts[K], true), T, 1);
+    if (!Evaluate(C, Part, V)) {
+      FailReadable(C, u"Error in expression: ", Part, T, 1);
       return false;
     }
     int32_t N;
     if (!V.ToInteger(N)) {
-      TEngine::SetError(C, u"Invalid index: " + SpanToText(Parts[K], true), T, 5);
+      FailReadable(C, u"Invalid index: ", Part, T, 5);
       return false;
     }
-    if (K) Out += u',';
+    if (!Out.empty()) Out += u',';
     Out += IntToText(N);
   }
   return true;
@@ -396,7 +387,7 @@ bool TEngine::ReadParams(TPasCalc& C, TSpan T, size_t& I, std::vector<TSpan>& Ar
   int32_t Depth = 0;
   for (;;) {
     if (I >= T.Size() || T[I].Code == tEMPTY) {
-      TEngine::SetError(C, u"Invalid function params: " + SpanToText(T.Sub(From, I), true), T, 1);
+      FailReadable(C, u"Invalid function params: ", T.Sub(From, I), T, 1);
       return false;
     }
     int32_t Code = T[I++].Code;
@@ -416,22 +407,21 @@ bool TEngine::ArrayExists(const TVarList& L, std::u16string_view N) {
 
 bool TEngine::CharIndex(TPasCalc& C, const std::u16string& B, size_t Len, TSpan Line, size_t& At) {
   if (B.empty()) {
-    TEngine::SetError(C, u"Empty string index", Line, 19);
+    SetError(C, u"Empty string index", Line, 19);
     return false;
   }
   if (B.find(u',') != std::u16string::npos) {
-    TEngine::SetError(C, u"Invalid string index", Line, 19);
+    SetError(C, u"Invalid string index", Line, 19);
     return false;
   }
   int32_t N;
-  TValue BV(B);
   double F;
-  if (!TextToFloat(B, F) || std::trunc(F) != F || !BV.ToInteger(N)) {
-    TEngine::SetError(C, u"Invalid string index : " + B, Line, 19);
+  if (!TextToFloat(B, F) || std::trunc(F) != F || !TValue(B).ToInteger(N)) {
+    Fail(C, u"Invalid string index : ", B, Line, 19);
     return false;
   }
   if (N < 1 || static_cast<size_t>(N) > Len) {
-    TEngine::SetError(C, u"String index out of range: " + B, Line, 19);
+    Fail(C, u"String index out of range: ", B, Line, 19);
     return false;
   }
   At = static_cast<size_t>(N - 1);
@@ -440,21 +430,20 @@ bool TEngine::CharIndex(TPasCalc& C, const std::u16string& B, size_t Len, TSpan 
 
 namespace {
 
-void Name(TEval& E, TValue& R) {
-  std::u16string N(E.Text);
+CORVINA_NOINLINE void CallName(TEval& E, std::u16string_view N, TValue& R) {
   TPasCalc& C = E.C;
-  bool IsCall = PeekCode(E.Expr, E.Idx) == tLBR || C.FuncList.FuncIndex(N) >= 0 ||
-                C.ProcList.ProcIndex(N) >= 0;
-  if (IsCall) {
-    std::vector<TSpan> Args;
-    if (!TEngine::ReadParams(C, E.Expr, E.Idx, Args)) return;
-    if (C.ProcList.ProcIndex(N) >= 0) {
-      if (!TEngine::CallProcedure(C, N, Args, R, E.Expr)) E.Error(u"Error in procedure: " + N, 7);
-    } else if (!TEngine::CallFunction(C, N, Args, R, E.Expr)) {
-      E.Error(u"Error in function: " + N, 7);
-    }
-    return;
+  std::vector<TSpan> Args;
+  if (!TEngine::ReadParams(C, E.Expr, E.Idx, Args)) return;
+  if (C.ProcList.ProcIndex(N) >= 0) {
+    if (!TEngine::CallProcedure(C, N, Args, R, E.Expr))
+      TEngine::Fail(C, u"Error in procedure: ", N, E.Expr, 7);
+  } else if (!TEngine::CallFunction(C, N, Args, R, E.Expr)) {
+    TEngine::Fail(C, u"Error in function: ", N, E.Expr, 7);
   }
+}
+
+CORVINA_NOINLINE void ReadVariable(TEval& E, std::u16string_view N, TValue& R) {
+  TPasCalc& C = E.C;
   std::u16string A, B;
   bool HasA = false, HasB = false;
   if (PeekCode(E.Expr, E.Idx) == tLARR) {
@@ -465,25 +454,26 @@ void Name(TEval& E, TValue& R) {
       HasB = true;
     }
   }
+  // One group after a plain variable indexes its characters.
   if (HasA && !HasB && C.VarList.VarExist(N)) {
     B = std::move(A);
     HasA = false;
     HasB = true;
   }
-  std::u16string Target = N;
+  std::u16string Target(N);
   if (HasA) {
     if (C.VarList.VarExist(N)) {
-      E.Error(u"Variable with same name exist : " + N, 24);
+      TEngine::Fail(C, u"Variable with same name exist : ", N, E.Expr, 24);
       return;
     }
     Target += u'[' + A + u']';
   } else if (TEngine::ArrayExists(C.VarList, N)) {
-    E.Error(u"Array with same name exist : " + N, 24);
+    TEngine::Fail(C, u"Array with same name exist : ", N, E.Expr, 24);
     return;
   }
   int32_t VI = C.VarList.VarIndex(Target);
   if (VI < 0) {
-    E.Error(u"Variable not found: " + Target, 3);
+    TEngine::Fail(C, u"Variable not found: ", Target, E.Expr, 3);
     return;
   }
   const TValue& V = C.VarList[VI].Value;
@@ -492,12 +482,33 @@ void Name(TEval& E, TValue& R) {
     return;
   }
   if (!V.IsString()) {
-    E.Error(u"Invalid variable type: " + Target, 5);
+    TEngine::Fail(C, u"Invalid variable type: ", Target, E.Expr, 5);
     return;
   }
   size_t At;
   if (!TEngine::CharIndex(C, B, V.AsString().size(), E.Expr, At)) return;
   R = TValue::String(std::u16string(1, V.AsString()[At]));
+}
+
+CORVINA_NOINLINE void Literal(TEval& E, TValue& R) {
+  std::u16string_view T = E.Text;
+  if (!T.empty() && T[0] == u'\'') {
+    if (T.size() < 2 || T.back() != u'\'') {
+      TEngine::Fail(E.C, u"Unterminated string: ", T, E.Expr, 6);
+      return;
+    }
+    R = TValue::String(std::u16string(T.substr(1, T.size() - 2)));
+    return;
+  }
+  double F;
+  if (!StrToNumber(T, F)) {
+    TEngine::Fail(E.C, u"Invalid number: ", T, E.Expr, 1);
+    return;
+  }
+  if (T.find(u'.') == std::u16string_view::npos && F > -2147483647.0 && F < 2147483647.0)
+    R = TValue::Integer(static_cast<int32_t>(F));
+  else
+    R = TValue::Float(F);
 }
 
 void Factor(TEval& E, TValue& R) {
@@ -508,7 +519,7 @@ void Factor(TEval& E, TValue& R) {
       Binary(E, 1, R);
       if (E.Failed()) return;
       if (E.Code == tRBR) E.Next();
-      else E.Error(u"')' expected", 2);
+      else TEngine::SetError(E.C, u"')' expected", E.Expr, 2);
       return;
     case tTRUE:
     case tFALSE:
@@ -516,68 +527,51 @@ void Factor(TEval& E, TValue& R) {
       E.Next();
       return;
     case tCON:
-      if (!E.Text.empty() && E.Text[0] == u'\'') {
-        if (E.Text.size() < 2 || E.Text.back() != u'\'') {
-          E.Error(u"Unterminated string: " + std::u16string(E.Text), 6);
-          return;
-        }
-        R = TValue::String(std::u16string(E.Text.substr(1, E.Text.size() - 2)));
-      } else {
-        double F;
-        if (!StrToNumber(E.Text, F)) {
-          E.Error(u"Invalid number: " + std::u16string(E.Text), 1);
-          return;
-        }
-        if (E.Text.find(u'.') == std::u16string_view::npos && F > -2147483647.0 && F < 2147483647.0)
-          R = TValue::Integer(static_cast<int32_t>(F));
-        else
-          R = TValue::Float(F);
-      }
-      E.Next();
-      return;
-    case tVR:
-      Name(E, R);
+      Literal(E, R);
       if (!E.Failed()) E.Next();
       return;
+    case tVR: {
+      std::u16string_view N = E.Text;
+      TPasCalc& C = E.C;
+      if (PeekCode(E.Expr, E.Idx) == tLBR || C.FuncList.FuncIndex(N) >= 0 || C.ProcList.ProcIndex(N) >= 0)
+        CallName(E, N, R);
+      else
+        ReadVariable(E, N, R);
+      if (!E.Failed()) E.Next();
+      return;
+    }
     default:
-      E.Error(u"Unknown or invalid operator in expression: " + std::u16string(E.Text), 1);
+      TEngine::Fail(E.C, u"Unknown or invalid operator in expression: ", E.Text, E.Expr, 1);
   }
 }
 
 void Unary(TEval& E, TValue& R) {
-  int32_t Op = E.Code;
-  bool HasOp = Op == tADD || Op == tSUB || Op == tNOT;
+  const int32_t Op = E.Code;
+  const bool HasOp = Op == tADD || Op == tSUB || Op == tNOT;
   if (HasOp) E.Next();
   Factor(E, R);
-  if (!HasOp || E.Failed()) return;
-  TValue V;
-  if (!ApplyUnary(static_cast<TToken>(Op), R, V)) {
-    E.Error(OperandError(Op), 5);
-    return;
-  }
-  R = std::move(V);
+  if (HasOp && !E.Failed() && !ApplyUnary(static_cast<TToken>(Op), R, R)) OperandError(E, Op);
 }
 
-// Precedence climbing over the six two-operand levels, all left-associative;
-// the same order of evaluation as one function per level, with fewer frames.
+// Precedence climbing over the six two-operand levels, all left-associative:
+// the same order of evaluation as one function per level, with fewer frames
+// per level of parentheses.
 void Binary(TEval& E, int MinPrec, TValue& R) {
   Unary(E, R);
   for (;;) {
     if (E.Failed()) return;
-    int Prec = Precedence(E.Code);
+    const int Prec = Precedence(E.Code);
     if (Prec == 0 || Prec < MinPrec) return;
-    int32_t Op = E.Code;
+    const int32_t Op = E.Code;
     E.Next();
     TValue B;
     if (Prec == 6) Unary(E, B);
     else Binary(E, Prec + 1, B);
     if (E.Failed()) return;
-    TValue V;
-    if (!ApplyOperator(static_cast<TToken>(Op), R, B, V)) {
-      E.Error(OperandError(Op), 5);
+    if (!ApplyOperator(static_cast<TToken>(Op), R, B, R)) {
+      OperandError(E, Op);
       return;
     }
-    R = std::move(V);
   }
 }
 

@@ -99,6 +99,83 @@ void AppendTokens(TTokenList& M, TSpan S) { M.Toks.insert(M.Toks.end(), S.B, S.E
 
 // ---- collecting declarations ----
 
+// PROCEDURE or FUNCTION name ( formals ) [anything] ; body
+bool TEngine::Declare(TPasCalc& C, TSpan T, size_t& P, TSpan St, const std::shared_ptr<const TTokenList>& Owner) {
+  const int32_t Kind = St[0].Code;
+  size_t I = 1;
+  std::u16string_view Name = I < St.Size() ? St[I].Text : std::u16string_view();
+  if (NextCode(St, I) != tVR) {
+    SetError(C, u"Invalid procedure name", St, 4);
+    return false;
+  }
+  if (C.ProcList.ProcIndex(Name) >= 0) {
+    SetError(C, u"Duplicate procedure name", St, 24);
+    return false;
+  }
+  if (NextCode(St, I) != tLBR) {
+    SetError(C, u"( expected", St, 2);
+    return false;
+  }
+  auto Code = std::make_shared<TProcCode>();
+  for (;;) {
+    std::u16string_view Text = I < St.Size() ? St[I].Text : std::u16string_view();
+    int32_t Tok = NextCode(St, I);
+    if (Tok == tRBR) break;
+    if (Tok != tVR) {
+      SetError(C, u"Invalid function call", St, 7);
+      return false;
+    }
+    Code->Formals.emplace_back(Text);
+    Tok = NextCode(St, I);
+    if (Tok == tRBR) break;
+    if (Tok != tCOMMA) {
+      SetError(C, u"Invalid function call", St, 7);
+      return false;
+    }
+  }
+  // The body is the statement after the header; anything between ")" and
+  // ";" (a result type) is ignored.
+  Code->Body = ReadStatement(C, T, P, TokenSet({tSEMI}));
+  Code->Owner = Owner;
+  TProcedure Proc;
+  Proc.Name = Name;
+  Proc.Body = EncodeSpan(Code->Body);
+  Proc.Params = JoinLines(Code->Formals);
+  Proc.Result = Kind == tFUNCT;
+  Proc.Code = std::move(Code);
+  C.ProcList.AddProc(Proc);
+  return true;
+}
+
+// The compiled text named by a USES or INCLUDE statement; null on error.
+std::shared_ptr<const TTokenList> TEngine::LoadInclude(TPasCalc& C, TSpan St) {
+  const int32_t Kind = St[0].Code;
+  const TSpan Rest = St.From(1);
+  TValue V;
+  if (!Evaluate(C, Rest, V)) {
+    FailCompiled(C, u"Invalid filename \"", Rest, St, 1,
+                 u"\" in " + std::u16string(TokenStr[Kind]) + u" statement");
+    return nullptr;
+  }
+  const std::u16string Name = V.ToText();
+  std::u16string Text;
+  if (C.OnGetInclude) {
+    Text = C.OnGetInclude(C, Name);
+  } else {
+    int Error = 0;
+    if (!ReadTextFile(Name, Text, Error)) {
+      FailCompiled(C, u"Can't open file \"", Rest, St, 25, u"\", error code " + IntToText(Error));
+      return nullptr;
+    }
+  }
+  auto It = C.FIncludes.find(Text);
+  if (It != C.FIncludes.end()) return It->second;
+  if (C.FIncludes.size() >= IncludeCacheLimit) C.FIncludes.clear();
+  std::shared_ptr<const TTokenList> Sub = DecodeTokens(ParseText(Text));
+  C.FIncludes.emplace(std::move(Text), Sub);
+  return Sub;
+}
+
 void TEngine::Collect(TPasCalc& C, TSpan T, TTokenList& M, const std::shared_ptr<const TTokenList>& Owner,
                       bool& Pure) {
   if (!NestingOk(C, T)) return;
@@ -108,83 +185,14 @@ void TEngine::Collect(TPasCalc& C, TSpan T, TTokenList& M, const std::shared_ptr
     if (St.Empty()) break;
     const int32_t Kind = St[0].Code;
     if (Kind == tPROC || Kind == tFUNCT) {
-      size_t I = 1;
-      std::u16string_view Name = I < St.Size() ? St[I].Text : std::u16string_view();
-      if (NextCode(St, I) != tVR) {
-        SetError(C, u"Invalid procedure name", St, 4);
-        return;
-      }
-      if (C.ProcList.ProcIndex(Name) >= 0) {
-        SetError(C, u"Duplicate procedure name", St, 24);
-        return;
-      }
-      if (NextCode(St, I) != tLBR) {
-        SetError(C, u"( expected", St, 2);
-        return;
-      }
-      std::vector<std::u16string> Formals;
-      for (;;) {
-        std::u16string_view Text = I < St.Size() ? St[I].Text : std::u16string_view();
-        int32_t Code = NextCode(St, I);
-        if (Code == tRBR) break;
-        if (Code != tVR) {
-          SetError(C, u"Invalid function call", St, 7);
-          return;
-        }
-        Formals.emplace_back(Text);
-        Code = NextCode(St, I);
-        if (Code == tRBR) break;
-        if (Code != tCOMMA) {
-          SetError(C, u"Invalid function call", St, 7);
-          return;
-        }
-      }
-      // The body is the statement after the header; anything between ")" and
-      // ";" (a result type) is ignored.
-      TSpan Body = ReadStatement(C, T, P, TokenSet({tSEMI}));
-      auto Code = std::make_shared<TProcCode>();
-      Code->Owner = Owner;
-      Code->Body = Body;
-      Code->Formals = Formals;
-      TProcedure Proc;
-      Proc.Name = Name;
-      Proc.Body = EncodeSpan(Body);
-      Proc.Params = JoinLines(Formals);
-      Proc.Result = Kind == tFUNCT;
-      Proc.Code = std::move(Code);
-      C.ProcList.AddProc(Proc);
+      if (!Declare(C, T, P, St, Owner)) return;
     } else if (Kind == tUSES || Kind == tINCLUDE) {
       Pure = false;
-      TSpan Rest = St.From(1);
-      const std::u16string Keyword(TokenStr[Kind]);
-      TValue V;
-      if (!Evaluate(C, Rest, V)) {
-        SetError(C, u"Invalid filename \"" + EncodeSpan(Rest) + u"\" in " + Keyword + u" statement", St, 1);
-        return;
-      }
-      std::u16string Name = V.ToText();
-      std::u16string Text;
-      if (C.OnGetInclude) {
-        Text = C.OnGetInclude(C, Name);
-      } else {
-        int Error = 0;
-        if (!ReadTextFile(Name, Text, Error)) {
-          SetError(C, u"Can't open file \"" + EncodeSpan(Rest) + u"\", error code " + IntToText(Error), St, 25);
-          return;
-        }
-      }
-      std::shared_ptr<const TTokenList> Sub;
-      auto It = C.FIncludes.find(Text);
-      if (It != C.FIncludes.end()) {
-        Sub = It->second;
-      } else {
-        if (C.FIncludes.size() >= IncludeCacheLimit) C.FIncludes.clear();
-        Sub = DecodeTokens(ParseText(Text));
-        C.FIncludes.emplace(Text, Sub);
-      }
+      std::shared_ptr<const TTokenList> Sub = LoadInclude(C, St);
+      if (!Sub) return;
       if (Kind == tUSES) {
-        TTokenList Discarded;
-        Collect(C, Sub->All(), Discarded, Sub, Pure);
+        auto Discarded = std::make_unique<TTokenList>();
+        Collect(C, Sub->All(), *Discarded, Sub, Pure);
       } else {
         Collect(C, Sub->All(), M, Sub, Pure);
         M.Keep.push_back(Sub);
@@ -252,69 +260,49 @@ bool TPasCalc::Execute(const std::u16string& S) {
 
 // ---- calling a script procedure ----
 
-bool TEngine::CallProcedure(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
-                            TValue& R, TSpan Line) {
-  int32_t PI = C.ProcList.ProcIndex(N);
-  if (PI < 0) {
-    SetError(C, u"Unknown procedure: " + std::u16string(N), Line, 8);
-    return false;
-  }
-  // Held for the call: the procedure list may change under a native function.
-  const TProcedure& Proc = C.ProcList[PI];
-  std::shared_ptr<const TProcCode> Code = Proc.Code;
-  if (!Code) {
-    auto Built = std::make_shared<TProcCode>();
-    Built->Owner = Decoded(C, Proc.Body);
-    Built->Body = Built->Owner->All();
-    Built->Formals = SplitLines(Proc.Params);
-    Code = Built;
-  }
-  const bool IsFunction = Proc.Result;
-  const std::u16string Name(N);
+namespace {
 
-  TVarList Saved = C.VarList;
-  if (Args.size() != Code->Formals.size()) {
-    SetError(C, u"Wrong parameters amount, procedure " + Name, Line, 7);
+// Binds the arguments to the formals in order; a later argument sees the
+// formals bound before it.
+CORVINA_NOINLINE bool BindArguments(TPasCalc& C, std::u16string_view N, const TProcCode& Code,
+                                    const std::vector<TSpan>& Args, TSpan Line) {
+  if (Args.size() != Code.Formals.size()) {
+    TEngine::Fail(C, u"Wrong parameters amount, procedure ", N, Line, 7);
     return false;
   }
   for (size_t I = 0; I < Args.size(); ++I) {
-    TVar Bound{Code->Formals[I], TValue()};
-    if (!Evaluate(C, Args[I], Bound.Value)) {
-      SetError(C, u"Invalid expression in function params: " + EncodeSpan(Args[I]), Line, 7);
-      C.VarList = std::move(Saved);
+    TVar Bound{Code.Formals[I], TValue()};
+    if (!TEngine::Evaluate(C, Args[I], Bound.Value)) {
+      TEngine::FailCompiled(C, u"Invalid expression in function params: ", Args[I], Line, 7);
       return false;
     }
     if (!C.SetVar(Bound)) {
-      SetError(C, u"Duplicate variable name: " + Bound.Name, Line, 24);
-      C.VarList = std::move(Saved);
+      TEngine::Fail(C, u"Duplicate variable name: ", Bound.Name, Line, 24);
       return false;
     }
   }
-  if (IsFunction) {
-    int32_t RI = C.VarList.VarIndex(u"RESULT");
-    if (RI >= 0) C.VarList.Delete(RI);
-  }
+  return true;
+}
 
-  ExecList(C, Code->Body);
-
+// After the body: undoes its changes to variables except what reaches the
+// caller through by-reference arguments and a function's RESULT.
+CORVINA_NOINLINE bool FinishCall(TPasCalc& C, std::u16string_view N, const TProcCode& Code, bool IsFunction,
+                                 const std::vector<TSpan>& Args, TVarList& Saved, TValue& R, TSpan Line) {
   bool Failed = false;
   if (C.BlockCmd == tEXIT) {
     C.BlockCmd = tEMPTY;
   } else if (C.BlockCmd == tBREAK || C.BlockCmd == tCONTINUE) {
-    SetError(C, std::u16string(TokenStr[C.BlockCmd]) + u" outside loop", Code->Body, 15);
+    TEngine::Fail(C, TokenStr[C.BlockCmd], u" outside loop", Code.Body, 15);
     Failed = true;
   } else if (C.BlockCmd == tGOTO) {
-    SetError(C, u"Label " + C.GotoLabel + u" not exist or unreacheble", Code->Body, 18);
+    TEngine::Fail(C, u"Label ", C.GotoLabel, Code.Body, 18, u" not exist or unreacheble");
     Failed = true;
   }
-
-  // Everything the body did to variables is undone, except what reaches the
-  // caller through by-reference arguments and a function's RESULT.
   TVarList Local = std::move(C.VarList);
   C.VarList = Saved;
   if (Failed) return false;
   for (size_t I = 0; I < Args.size(); ++I) {
-    int32_t LI = Local.VarIndex(Code->Formals[I]);
+    int32_t LI = Local.VarIndex(Code.Formals[I]);
     if (LI < 0) continue;
     std::u16string Target = SpanToText(Args[I], false);
     if (!IsValidName(Target)) continue;
@@ -324,13 +312,48 @@ bool TEngine::CallProcedure(TPasCalc& C, std::u16string_view N, const std::vecto
   if (IsFunction) {
     int32_t RI = Local.VarIndex(u"RESULT");
     if (RI < 0) {
-      SetError(C, u"Function must return result : " + Name, Line, 26);
+      TEngine::Fail(C, u"Function must return result : ", N, Line, 26);
       C.VarList = std::move(Saved);
       return false;
     }
     R = Local[RI].Value;
   }
   return true;
+}
+
+CORVINA_NOINLINE std::shared_ptr<const TProcCode> CodeOf(TPasCalc& C, const TProcedure& Proc) {
+  if (Proc.Code) return Proc.Code;
+  // A record made by a host: decode its body and parameters.
+  auto Built = std::make_shared<TProcCode>();
+  Built->Owner = TEngine::Decoded(C, Proc.Body);
+  Built->Body = Built->Owner->All();
+  Built->Formals = SplitLines(Proc.Params);
+  return Built;
+}
+
+}  // namespace
+
+bool TEngine::CallProcedure(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
+                            TValue& R, TSpan Line) {
+  const int32_t PI = C.ProcList.ProcIndex(N);
+  if (PI < 0) {
+    Fail(C, u"Unknown procedure: ", N, Line, 8);
+    return false;
+  }
+  // Held for the call: a native function may change the procedure list.
+  const std::shared_ptr<const TProcCode> Code = CodeOf(C, C.ProcList[PI]);
+  const bool IsFunction = C.ProcList[PI].Result;
+  TVarList Saved = C.VarList;
+  if (!BindArguments(C, N, *Code, Args, Line)) {
+    C.VarList = std::move(Saved);
+    return false;
+  }
+  if (IsFunction) {
+    int32_t RI = C.VarList.VarIndex(u"RESULT");
+    if (RI >= 0) C.VarList.Delete(RI);
+  }
+  ExecList(C, Code->Body);
+  return FinishCall(C, N, *Code, IsFunction, Args, Saved, R, Line);
 }
 
 }  // namespace corvina::script

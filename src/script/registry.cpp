@@ -9,9 +9,22 @@ const std::u16string_view NestingErrorMsg = u"Nesting too deep";
 namespace {
 
 // Stack the interpreter may use below its outermost entry. Host threads on
-// Windows may have 1 MB stacks, part of it already used by the host; one level
-// of nesting costs at most a few kilobytes, even in sanitizer builds.
-constexpr std::uintptr_t StackBudget = 256 * 1024;
+// Windows may have 1 MB stacks, part of them already used by the host and the
+// plugin's own layers; a recursive script function costs about 1.6 KB a level
+// in an optimized build, so some 300 levels fit. AddressSanitizer triples the
+// frames; those builds run on 8 MB stacks and get the same depth.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVINA_ASAN_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVINA_ASAN_FRAMES 1
+#endif
+#endif
+#ifdef CORVINA_ASAN_FRAMES
+constexpr std::uintptr_t StackBudget = 3 * 512 * 1024;
+#else
+constexpr std::uintptr_t StackBudget = 512 * 1024;
+#endif
 
 std::uintptr_t StackAddress() {
 #if defined(__GNUC__) || defined(__clang__)
@@ -241,6 +254,26 @@ void TEngine::SetError(TPasCalc& C, std::u16string_view Msg, TSpan Line, int32_t
   C.ErrLine = SpanToText(Line, true);
 }
 
+void TEngine::Fail(TPasCalc& C, std::u16string_view Prefix, std::u16string_view Text, TSpan Line,
+                   int32_t Code, std::u16string_view Suffix) {
+  if (C.ErrCode != 0) return;
+  std::u16string Msg(Prefix);
+  Msg += Text;
+  Msg += Suffix;
+  SetError(C, Msg, Line, Code);
+}
+
+void TEngine::FailReadable(TPasCalc& C, std::u16string_view Prefix, TSpan Part, TSpan Line, int32_t Code) {
+  if (C.ErrCode != 0) return;
+  Fail(C, Prefix, SpanToText(Part, true), Line, Code);
+}
+
+void TEngine::FailCompiled(TPasCalc& C, std::u16string_view Prefix, TSpan Part, TSpan Line, int32_t Code,
+                           std::u16string_view Suffix) {
+  if (C.ErrCode != 0) return;
+  Fail(C, Prefix, EncodeSpan(Part), Line, Code, Suffix);
+}
+
 // ---- decoded forms and the nesting bound ----
 
 std::shared_ptr<const TTokenList> TEngine::Decoded(TPasCalc& C, const std::u16string& Compiled) {
@@ -270,41 +303,29 @@ bool TEngine::NestingOk(TPasCalc& C, TSpan Line) {
 
 // ---- calling a native function ----
 
-bool TEngine::CallFunction(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
-                           TValue& R, TSpan Line) {
-  int32_t FI = C.FuncList.FuncIndex(N);
-  if (FI < 0) {
-    SetError(C, u"Unknown function: " + std::u16string(N), Line, 8);
-    return false;
-  }
-  TVarList Params;
-  std::vector<int32_t> Positions;
-  Positions.reserve(Args.size());
-  for (const TSpan& A : Args) {
-    TVar Rec;
-    if (!Evaluate(C, A, Rec.Value)) {
-      SetError(C, u"Invalid expression in function params: " + EncodeSpan(A), Line, 7);
-      return false;
-    }
-    std::u16string Text = SpanToText(A, false);
-    int32_t P = IsValidName(Text) ? C.VarList.VarIndex(Text) : -1;
-    Rec.Name = P >= 0 ? u"VAR" : u"VALUE";
-    Positions.push_back(P);
-    Params.Add(std::move(Rec));
-  }
+namespace {
+
+// The position of the variable an argument names exactly, or -1.
+CORVINA_NOINLINE int32_t ArgumentVariable(TPasCalc& C, TSpan A) {
+  std::u16string Text = SpanToText(A, false);
+  return IsValidName(Text) ? C.VarList.VarIndex(Text) : -1;
+}
+
+CORVINA_NOINLINE bool InvokeNative(TPasCalc& C, int32_t FI, std::u16string_view N, TVarList& Params,
+                                   const std::vector<int32_t>& Positions, TValue& R, TSpan Line) {
   // A copy: the function may re-register or remove itself.
   TNativeFunction F = C.FuncList[FI].Func;
   TVar Result;
   bool Ok = false, Caught = false;
-  std::u16string Caught_Msg;
+  std::u16string CaughtMsg;
   try {
     Ok = F && F(C, Params, Result);
   } catch (const EScriptError& E) {
     Caught = true;
-    Caught_Msg = E.Message();
+    CaughtMsg = E.Message();
   } catch (const std::exception& E) {
     Caught = true;
-    Caught_Msg = Utf8ToText(E.what());
+    CaughtMsg = Utf8ToText(E.what());
   } catch (...) {
     Caught = true;
   }
@@ -317,10 +338,34 @@ bool TEngine::CallFunction(TPasCalc& C, std::u16string_view N, const std::vector
     R = std::move(Result.Value);
     return true;
   }
-  std::u16string Msg = u"Invalid parameters, function " + std::u16string(N);
-  if (Caught) Msg += u" : " + Caught_Msg;
-  SetError(C, Msg, Line, 7);
+  if (Caught) TEngine::Fail(C, u"Invalid parameters, function ", N, Line, 7, u" : " + CaughtMsg);
+  else TEngine::Fail(C, u"Invalid parameters, function ", N, Line, 7);
   return false;
+}
+
+}  // namespace
+
+bool TEngine::CallFunction(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,
+                           TValue& R, TSpan Line) {
+  int32_t FI = C.FuncList.FuncIndex(N);
+  if (FI < 0) {
+    Fail(C, u"Unknown function: ", N, Line, 8);
+    return false;
+  }
+  TVarList Params;
+  std::vector<int32_t> Positions;
+  Positions.reserve(Args.size());
+  for (const TSpan& A : Args) {
+    Params.Add(TVar{});
+    if (!Evaluate(C, A, Params[Params.Count() - 1].Value)) {
+      FailCompiled(C, u"Invalid expression in function params: ", A, Line, 7);
+      return false;
+    }
+    int32_t P = ArgumentVariable(C, A);
+    Params[Params.Count() - 1].Name = P >= 0 ? u"VAR" : u"VALUE";
+    Positions.push_back(P);
+  }
+  return InvokeNative(C, FI, N, Params, Positions, R, Line);
 }
 
 bool TPasCalc::Calculate(const std::u16string& S, TVar& R) {
