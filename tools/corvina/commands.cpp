@@ -9,6 +9,10 @@ namespace {
 const Command kCommands[] = {
     {"fields", RunFields, nullptr},
     {"values", RunValues, nullptr},
+    {"script", RunScript,
+     "  script [--set NAME=VALUE]... [--vars] [--config FILE] [--lang CODE] (-e TEXT | FILE)\n"
+     "                                       run a script on the plugin's interpreter; prints Output,\n"
+     "                                       or 'error CODE: MESSAGE' and 'line: LINE' (exit 1)\n"},
 };
 }  // namespace
 

@@ -1,0 +1,179 @@
+// corvina script: runs a script on the plugin's interpreter with its function library.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "config/paths.h"
+#include "config/xml.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "script/pascalc.h"
+#include "scripthost/extcalc.h"
+#include "scripthost/functions.h"
+#include "scripthost/lang.h"
+#include "scripthost/lists.h"
+
+namespace corvina::tool {
+
+namespace {
+
+// Command-line text: UTF-8 on Linux, the ANSI code page on Windows.
+std::u16string FromArg(const std::string& s) {
+#ifdef _WIN32
+  return platform::AnsiToUtf16(s);
+#else
+  return text::Utf8ToUtf16(s);
+#endif
+}
+
+const char* KindName(script::TValueKind k) {
+  switch (k) {
+    case script::vkEmpty: return "Empty";
+    case script::vkInteger: return "Integer";
+    case script::vkInt64: return "Int64";
+    case script::vkFloat: return "Float";
+    case script::vkString: return "String";
+    case script::vkBoolean: return "Boolean";
+  }
+  return "?";
+}
+
+std::string OneLine(const std::u16string& s) {
+  std::string out = text::Utf16ToUtf8(s);
+  for (auto& c : out)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+}  // namespace
+
+int RunScript(const std::vector<std::string>& args) {
+  std::vector<std::pair<std::u16string, std::u16string>> sets;
+  bool vars = false;
+  std::u16string configFile, lang, source;
+  bool haveSource = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* opt) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "corvina: %s needs a value\n", opt);
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "--set") {
+      auto v = value("--set");
+      if (!v) return 2;
+      size_t eq = v->find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "corvina: --set takes NAME=VALUE\n");
+        return 2;
+      }
+      sets.emplace_back(FromArg(v->substr(0, eq)), FromArg(v->substr(eq + 1)));
+    } else if (a == "--vars") {
+      vars = true;
+    } else if (a == "--config") {
+      auto v = value("--config");
+      if (!v) return 2;
+      configFile = FromArg(*v);
+    } else if (a == "--lang") {
+      auto v = value("--lang");
+      if (!v) return 2;
+      lang = FromArg(*v);
+    } else if (a == "-e") {
+      auto v = value("-e");
+      if (!v || haveSource) {
+        if (haveSource) std::fprintf(stderr, "corvina: give one script (-e TEXT or FILE)\n");
+        return 2;
+      }
+      source = FromArg(*v);
+      haveSource = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "corvina: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      if (haveSource) {
+        std::fprintf(stderr, "corvina: give one script (-e TEXT or FILE)\n");
+        return 2;
+      }
+      auto bytes = platform::ReadFileBytes(FromArg(a));
+      if (!bytes) {
+        std::fprintf(stderr, "corvina: cannot read %s\n", a.c_str());
+        return 1;
+      }
+      std::string_view b = *bytes;
+      if (b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+      source = text::Utf8ToUtf16(b);
+      haveSource = true;
+    }
+  }
+  if (!haveSource) {
+    std::fprintf(stderr, "corvina: script needs -e TEXT or FILE\n");
+    return 2;
+  }
+
+  scripthost::TExtPasCalc calc;
+  scripthost::RegisterPasCalcFunctions(calc);
+  scripthost::TReplaceHost lists;
+  scripthost::TLibsHost libs;
+  scripthost::TLangHost language;
+  calc.Replaces = &lists;
+  calc.Libs = &libs;
+  calc.Lang = &language;
+
+  config::XmlDocument doc;
+  if (!configFile.empty()) {
+    if (!doc.LoadFile(configFile)) {
+      std::fprintf(stderr, "corvina: cannot read the configuration %s\n", text::Utf16ToUtf8(configFile).c_str());
+      return 1;
+    }
+    // The configuration's folder stands for the plugin folder: its language file and the ini
+    // files of lists with relative paths are found there.
+    size_t slash = configFile.find_last_of(u"\\/");
+    std::u16string folder = slash == std::u16string::npos ? std::u16string() : configFile.substr(0, slash + 1);
+    config::SetPaths(config::ComputeModulePaths(folder + u"Corvina.wdx"));
+    try {
+      scripthost::ReadLists(config::ChildElement(doc.Root(), "lists"), lists);
+      scripthost::ReadFuncLibs(config::ChildElement(doc.Root(), "funclibs"), libs);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "corvina: configuration: %s\n", e.what());
+      return 1;
+    }
+  }
+  if (lang.empty()) language.DetectLanguage();
+  else language.FLanguage = lang;
+  if (!configFile.empty()) {
+    language.AddLanguageFile(config::Paths().PluginPath + u"Corvina.lng");
+    language.LoadLanguage();
+  }
+
+  calc.SetValue(u"Output", script::TValue::String(u""));
+  for (const auto& [name, v] : sets) {
+    if (!calc.SetValue(name, script::TValue::String(v))) {
+      std::fprintf(stderr, "corvina: '%s' is not a valid variable name\n", text::Utf16ToUtf8(name).c_str());
+      return 2;
+    }
+  }
+  bool ok = calc.Execute(source);
+  if (ok) {
+    script::TVar out;
+    std::string text = calc.VarByName(u"Output", out) ? text::Utf16ToUtf8(out.Value.ToText()) : std::string();
+    std::printf("%s\n", text.c_str());
+  } else {
+    std::printf("error %d: %s\nline: %s\n", calc.ErrCode, text::Utf16ToUtf8(calc.ErrMsg).c_str(),
+                text::Utf16ToUtf8(calc.ErrLine).c_str());
+  }
+  if (vars) {
+    for (int32_t i = 0; i < calc.VarCount(); ++i) {
+      script::TVar v;
+      if (!calc.VarByIndex(i, v)) continue;
+      std::printf("%s\t%s\t%s\n", text::Utf16ToUtf8(v.Name).c_str(), KindName(v.Value.Kind()),
+                  OneLine(v.Value.ToText()).c_str());
+    }
+  }
+  return ok ? 0 : 1;
+}
+
+}  // namespace corvina::tool
