@@ -88,6 +88,10 @@ panel_rows() { grep -P "^$1\t" "$expected_file" | cut -f2- | LC_ALL=C sort; }
 for panel in left right; do
   [ -n "$(panel_columns "$panel")" ] || fail "$expected_file has no @$panel line"
 done
+left_ncols=$(panel_columns left | awk -F'\t' '{ print NF + 0 }')
+right_ncols=$(panel_columns right | awk -F'\t' '{ print NF + 0 }')
+[ "$left_ncols" != "$right_ncols" ] ||
+  fail "the panels in $expected_file need different numbers of columns (they are told apart by it)"
 
 columns_set_xml() {  # NAME PANEL
   local func
@@ -240,7 +244,7 @@ wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.lo
 
 start_time=$SECONDS
 if [ "${CORVINA_E2E_TRACE:-0}" = 1 ]; then
-  # Every call of the plugin's exports, with its thread and arguments, goes to calls.log.
+  # Every call of the plugin's exports, with its thread and arguments, goes to doublecmd.log.
   command -v gdb >/dev/null || fail "CORVINA_E2E_TRACE=1 needs gdb"
   write_trace_script >"$work/trace.gdb"
   gdb -q -nx -batch -x "$work/trace.gdb" --args doublecmd --config-dir="$work/config" \
@@ -273,6 +277,19 @@ copy_panel() {  # copies the active panel's rows (all marked) and prints them
   sleep 0.3
   timeout 5 xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | sed '/^$/d' | LC_ALL=C sort
 }
+# The panels are told apart by their number of columns: a lost focus switch must not put one
+# panel's rows under the other's name.
+read_active_panel() {
+  local n
+  copy_panel >"$work/now.tsv"
+  n=$(head -1 "$work/now.tsv" | awk -F'\t' '{ print NF }')
+  if [ "$n" = "$left_ncols" ]; then
+    mv "$work/now.tsv" "$work/now-left.tsv"
+  elif [ "$n" = "$right_ncols" ]; then
+    mv "$work/now.tsv" "$work/now-right.tsv"
+  fi
+}
+has_values() { cut -f2- "$1" | grep -q '[^[:space:]]'; }  # a cell beside the names is filled
 swap_panel() { xdotool key --clearmodifiers shift+F11 >/dev/null 2>&1; sleep 0.2; }
 
 panel_rows left >"$work/expected-left.tsv"
@@ -281,9 +298,10 @@ deadline=$((SECONDS + timeout_s))
 stable_since=$SECONDS
 : >"$work/actual-left.tsv"; : >"$work/actual-right.tsv"
 while :; do
-  copy_panel >"$work/now-left.tsv"
+  cp "$work/actual-left.tsv" "$work/now-left.tsv"; cp "$work/actual-right.tsv" "$work/now-right.tsv"
+  read_active_panel
   swap_panel
-  copy_panel >"$work/now-right.tsv"
+  read_active_panel
   swap_panel
   if cmp -s "$work/now-left.tsv" "$work/expected-left.tsv" &&
      cmp -s "$work/now-right.tsv" "$work/expected-right.tsv"; then
@@ -292,8 +310,10 @@ while :; do
   fi
   if cmp -s "$work/now-left.tsv" "$work/actual-left.tsv" &&
      cmp -s "$work/now-right.tsv" "$work/actual-right.tsv"; then
-    # Unchanged panels with values in them: the host has asked everything it will ask.
-    [ -s "$work/actual-left.tsv" ] && [ $((SECONDS - stable_since)) -ge 8 ] && break
+    # Both panels unchanged for a while with plugin values in them: the host has asked everything
+    # it will ask. (Before the first value arrives, wait for the deadline.)
+    has_values "$work/actual-left.tsv" && has_values "$work/actual-right.tsv" &&
+      [ $((SECONDS - stable_since)) -ge 8 ] && break
   else
     mv "$work/now-left.tsv" "$work/actual-left.tsv"; mv "$work/now-right.tsv" "$work/actual-right.tsv"
     stable_since=$SECONDS
