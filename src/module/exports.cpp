@@ -3,6 +3,8 @@
 #include "module/exports.h"
 
 #include "content/contplug.h"
+#include "content/option_list.h"
+#include "platform/platform.h"
 #include "content/plugin.h"
 
 CORVINA_API void DCPCALL ContentSetDefaultParams(ContentDefaultParamStruct*) {
@@ -38,4 +40,12 @@ CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, 
   } catch (...) {
     return 0;
   }
+}
+
+CORVINA_API int32_t DCPCALL SaveLibraryOptionsList(void*, void*, char* cmdLine, int32_t) {
+  try {
+    if (cmdLine != nullptr) corvina::content::SaveLibraryOptionsList(corvina::platform::AnsiToUtf16(cmdLine));
+  } catch (...) {
+  }
+  return 0;
 }

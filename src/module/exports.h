@@ -23,3 +23,7 @@ CORVINA_API int32_t DCPCALL ContentGetValueW(WCHAR_T* FileName, int32_t FieldInd
                                              void* FieldValue, int32_t maxlen, int32_t flags);
 CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, int32_t UnitIndex,
                                             void* FieldValue, int32_t maxlen, int32_t flags);
+
+// Command-line-runner form (window, instance, 8-bit command line, show state): writes
+// MediaInfo's parameter list to the file named by the command line.
+CORVINA_API int32_t DCPCALL SaveLibraryOptionsList(void* hwnd, void* instance, char* cmdLine, int32_t show);

@@ -345,3 +345,57 @@ int RunValues(const std::vector<std::string>& args) {
 }
 
 }  // namespace corvina::tool
+
+namespace corvina::tool {
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define PARAMSCALL __stdcall
+#else
+#define PARAMSCALL
+#endif
+
+int RunParams(const std::vector<std::string>& args) {
+  std::u16string module, out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--module" && i + 1 < args.size()) {
+      module = text::Utf8ToUtf16(args[++i]);
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      std::fprintf(stderr, "corvina: unknown option '%s'\n", args[i].c_str());
+      return 2;
+    } else if (out.empty()) {
+      out = text::Utf8ToUtf16(args[i]);
+    } else {
+      std::fprintf(stderr, "corvina: params takes one output file\n");
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "corvina: params needs OUT.ini or OUT.txt\n");
+    return 2;
+  }
+  if (module.empty()) module = FolderOf(platform::ModuleFileName()) + kModuleName;
+  platform::LibraryHandle lib = platform::LoadLibraryAt(module);
+  if (lib == nullptr) {
+    std::fprintf(stderr, "corvina: cannot load module %s\n", text::Utf16ToUtf8(module).c_str());
+    return 1;
+  }
+  using Fn = int32_t(PARAMSCALL*)(void*, void*, char*, int32_t);
+  auto fn = reinterpret_cast<Fn>(platform::ResolveSymbol(lib, "SaveLibraryOptionsList"));
+  if (fn == nullptr) {
+    std::fprintf(stderr, "corvina: the module has no SaveLibraryOptionsList\n");
+    platform::FreeLibraryHandle(lib);
+    return 1;
+  }
+  // The export takes the name as the host's 8-bit command line would carry it.
+  std::string name = platform::Utf16ToAnsi(out);
+  platform::DeleteFileAt(out);
+  fn(nullptr, nullptr, name.data(), 1);
+  platform::FreeLibraryHandle(lib);
+  if (platform::FileSize64(out) <= 0) {
+    std::fprintf(stderr, "corvina: no parameter list was written (is the MediaInfo library installed?)\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace corvina::tool

@@ -9,6 +9,9 @@ namespace {
 const Command kCommands[] = {
     {"fields", RunFields, nullptr},
     {"values", RunValues, nullptr},
+    {"params", RunParams,
+     "  params [--module PATH] OUT.ini|OUT.txt   write MediaInfo's parameter list (the module's\n"
+     "                                       SaveLibraryOptionsList export)\n"},
     {"script", RunScript,
      "  script [--set NAME=VALUE]... [--vars] [--config FILE] [--lang CODE] (-e TEXT | FILE)\n"
      "                                       run a script on the plugin's interpreter; prints Output,\n"

@@ -19,6 +19,7 @@ std::vector<std::string> ExtraUsage();
 // Commands.
 int RunFields(const std::vector<std::string>& args);
 int RunValues(const std::vector<std::string>& args);
+int RunParams(const std::vector<std::string>& args);
 int RunScript(const std::vector<std::string>& args);
 
 // Shared output helpers.
