@@ -62,7 +62,7 @@ std::u16string ExpandEnvVars(const std::u16string& input) {
     }
     std::u16string name = s.substr(0, q);
     s = s.substr(q + 1);
-    auto value = platform::GetEnvironmentVariable(name);
+    auto value = platform::GetEnvVar(name);
     if (value && !value->empty()) {
       result += *value;
     } else {

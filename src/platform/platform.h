@@ -60,7 +60,7 @@ bool RemoveTree(const std::u16string& path);
 // ---- environment --------------------------------------------------------------------------------
 
 // Value of an environment variable; nullopt when it is not set.
-std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name);
+std::optional<std::u16string> GetEnvVar(const std::u16string& name);
 
 // Reads one key of an ini file as the platform's ini reader does: section and key matched without
 // regard to case, blanks around the value trimmed, one pair of enclosing quotes removed.

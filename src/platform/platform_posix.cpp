@@ -230,7 +230,7 @@ bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
 
 bool DeleteFileAt(const std::u16string& path) { return ::unlink(Native(path).c_str()) == 0; }
 
-std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> GetEnvVar(const std::u16string& name) {
   if (name.empty() || name.find(u'=') != std::u16string::npos) return std::nullopt;
   const char* v = std::getenv(text::Utf16ToUtf8(name).c_str());
   if (v == nullptr) return std::nullopt;

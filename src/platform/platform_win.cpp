@@ -122,7 +122,7 @@ bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
 
 bool DeleteFileAt(const std::u16string& path) { return DeleteFileW(W(path)) != 0; }
 
-std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> GetEnvVar(const std::u16string& name) {
   if (name.empty()) return std::nullopt;
   std::vector<wchar_t> buf(256);
   for (;;) {

@@ -17,7 +17,7 @@ std::u16string LanguageFromIniValue(std::u16string AValue) {
 
 void TLangHost::DetectLanguage() {
   FLanguage = u"ENG";
-  std::u16string Ini = platform::GetEnvironmentVariable(u"COMMANDER_INI").value_or(u"");
+  std::u16string Ini = platform::GetEnvVar(u"COMMANDER_INI").value_or(u"");
   // Double Commander points COMMANDER_INI at its XML configuration; such a file has no
   // [Configuration] section, so the default answers, as for a missing file.
   FLanguage = LanguageFromIniValue(platform::ReadIniString(Ini, u"Configuration", u"LanguageIni", u"ENG"));

@@ -17,7 +17,7 @@ using text::U16;
 using text::U8;
 
 std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvironmentVariable(U16(name));
+  auto value = platform::GetEnvVar(U16(name));
   return value && !value->empty() ? *value : U16(fallback);
 }
 std::u16string SqlitePath() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }

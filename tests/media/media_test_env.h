@@ -11,7 +11,7 @@
 namespace corvina::media::testing {
 
 inline std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvironmentVariable(text::U16(name));
+  auto value = platform::GetEnvVar(text::U16(name));
   return value && !value->empty() ? *value : text::U16(fallback);
 }
 

@@ -25,7 +25,7 @@ using ValueWFn = int32_t(TEST_HOSTCALL*)(const char16_t*, int32_t, int32_t, void
 using ValueAFn = int32_t(TEST_HOSTCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
 
 std::u16string EnvOr(const char* name, const char* fallback) {
-  auto v = platform::GetEnvironmentVariable(text::U16(name));
+  auto v = platform::GetEnvVar(text::U16(name));
   if (v && !v->empty()) return *v;
   return text::U16(fallback);
 }

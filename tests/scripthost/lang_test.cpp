@@ -19,7 +19,7 @@ namespace {
 class CommanderIni {
  public:
   CommanderIni() {
-    auto v = platform::GetEnvironmentVariable(u"COMMANDER_INI");
+    auto v = platform::GetEnvVar(u"COMMANDER_INI");
     if (v) saved_ = U8(*v);
   }
   ~CommanderIni() { SetEnv("COMMANDER_INI", saved_ ? saved_->c_str() : nullptr); }
