@@ -24,10 +24,22 @@ using SupportedFn = int32_t(TEST_HOSTCALL*)(int32_t, char*, char*, int32_t);
 using ValueWFn = int32_t(TEST_HOSTCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
 using ValueAFn = int32_t(TEST_HOSTCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
 
+// The build hands over Linux paths; under Wine the Linux root is drive Z:.
+std::u16string HostPath(std::u16string p) {
+#ifdef _WIN32
+  if (!p.empty() && p[0] == u'/') {
+    for (auto& c : p)
+      if (c == u'/') c = u'\\';
+    p = u"Z:" + p;
+  }
+#endif
+  return p;
+}
+
 std::u16string EnvOr(const char* name, const char* fallback) {
   auto v = platform::GetEnvVar(text::U16(name));
-  if (v && !v->empty()) return *v;
-  return text::U16(fallback);
+  if (v && !v->empty()) return HostPath(*v);
+  return HostPath(text::U16(fallback));
 }
 
 std::u16string WithDelimiter(std::u16string s) {

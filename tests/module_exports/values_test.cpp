@@ -192,7 +192,12 @@ TEST_F(Values, FileIsReadOnceForAllItsFields) {
 
 TEST_F(Values, NonAsciiAndQuotesInFileNames) {
   Start("<UseBase>true</UseBase>");
+#ifdef _WIN32
+  // Windows forbids double quotes in file names.
+  const std::u16string odd = f_.Path(u"it's [x] (y) \u0422\u0435\u0441\u0442.mp3");
+#else
   const std::u16string odd = f_.Path(u"it's \"q\" [x] \u0422\u0435\u0441\u0442.mp3");
+#endif
   ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"\u0422\u0435\u0441\u0442.mp3", odd));
   EXPECT_EQ(V(odd, 10), "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82");  // Тест
   f_.Unload();
