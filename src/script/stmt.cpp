@@ -49,17 +49,20 @@ CORVINA_NOINLINE void Store(TPasCalc& C, TSpan St, std::u16string_view N, std::u
     TEng::Fail(C, u"Invalid variable name: ", N, St, 4);
     return;
   }
-  std::u16string Target(N);
-  if (HasA) {
-    if (C.VarList.VarExist(N)) {
-      TEng::Fail(C, u"Variable with same name exist : ", N, St, 24);
-      return;
-    }
-    Target += u'[' + A + u']';
-  } else if (TEng::ArrayExists(C.VarList, N)) {
+  if (!HasA && TEng::ArrayExists(C.VarList, N)) {
     TEng::Fail(C, u"Array with same name exist : ", N, St, 24);
     return;
   }
+  if (HasA && C.VarList.VarExist(N)) {
+    TEng::Fail(C, u"Variable with same name exist : ", N, St, 24);
+    return;
+  }
+  if (!HasA && !HasB) {
+    C.VarList.SetValue(N, V);
+    return;
+  }
+  std::u16string Target(N);
+  if (HasA) Target += u'[' + A + u']';
   if (!HasB) {
     C.VarList.SetValue(Target, V);
     return;
@@ -221,10 +224,12 @@ CORVINA_NOINLINE void DoFor(TPasCalc& C, TSpan St, TSpan R) {
   }
   if (!LoopBound(C, Limit, To)) return;
   const TSpan Body = R.From(P);
+  // Set as the host's SetValue would: trimmed and upper-cased, once.
+  const std::u16string Counter = UpperCaseText(TrimBlanks(VarName));
   // The bounds are fixed before the first pass; the pass at the limit is the
   // last, also at the ends of the 32-bit range.
   for (int64_t I = From; Down ? I >= To : I <= To; I += Down ? -1 : 1) {
-    if (!C.SetValue(VarName, TValue::Integer(static_cast<int32_t>(I)))) {
+    if (!C.VarList.SetValue(Counter, TValue::Integer(static_cast<int32_t>(I)))) {
       TEng::Fail(C, u"Invalid variable name: ", VarName, St, 1);
       return;
     }

@@ -212,6 +212,33 @@ TEST(ScriptRegistry, StopFromProcessProcEndsTheRunWithoutError) {
   EXPECT_EQ(U8(Out.Value.ToText()), "ran");
 }
 
+TEST(ScriptRegistry, ExecRunsInTheCurrentState) {
+  TPasCalc Calc;
+  Calc.Exec(Calc.Parse(u"X := 5"));
+  TVar V;
+  ASSERT_TRUE(Calc.VarByName(u"X", V));
+  EXPECT_EQ(V.Value, TValue::Integer(5));
+
+  // No declarations are collected, but registered procedures are called.
+  TProcedure F;
+  F.Name = u"F";
+  F.Body = Calc.Parse(u"RESULT := A * 2");
+  F.Params = u"A";
+  F.Result = true;
+  ASSERT_TRUE(Calc.ProcList.AddProc(F));
+  EXPECT_FALSE(Calc.ProcList.AddProc(F));
+  Calc.Exec(Calc.Parse(u"Y := F(X)"));
+  ASSERT_TRUE(Calc.VarByName(u"Y", V));
+  EXPECT_EQ(V.Value, TValue::Integer(10));
+
+  Calc.Exec(Calc.Parse(u"PROCEDURE P(); Z := 1"));
+  EXPECT_EQ(Calc.ErrCode, 9);
+  EXPECT_EQ(U8(Calc.ErrMsg), "Invalid operator: PROCEDURE");
+  // The error record is not reset: nothing runs until the next Execute.
+  Calc.Exec(Calc.Parse(u"Z := 2"));
+  EXPECT_FALSE(Calc.VarByName(u"Z", V));
+}
+
 TEST(ScriptRegistry, CalculateEvaluatesOneExpression) {
   TPasCalc Calc;
   TVar R;
