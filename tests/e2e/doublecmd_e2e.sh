@@ -83,8 +83,8 @@ cp "$plugin_config" "$plugdir/Corvina.xml" || fail "cannot copy the plugin confi
 
 # ---- The expected table: "@PANEL" lines name a panel's columns, "PANEL" lines are its rows ----
 xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
-panel_columns() { grep -P "^@$1\t" "$expected_file" | head -1 | cut -f2-; }
-panel_rows() { grep -P "^$1\t" "$expected_file" | cut -f2- | LC_ALL=C sort; }
+panel_columns() { grep "^@$1"$'\t' "$expected_file" | head -1 | cut -f2-; }
+panel_rows() { grep "^$1"$'\t' "$expected_file" | cut -f2- | LC_ALL=C sort; }
 for panel in left right; do
   [ -n "$(panel_columns "$panel")" ] || fail "$expected_file has no @$panel line"
 done
