@@ -189,7 +189,9 @@ handle SIGPIPE SIGUSR1 SIGUSR2 SIG32 SIG33 SIG34 SIG35 nostop noprint pass
 break ContentSetDefaultParams
 commands
 silent
-printf "CALL [thread %d] ContentSetDefaultParams(size %d, version %d.%d, ini %s)\n", $_thread, *(int*)$rdi, *(int*)($rdi+8), *(int*)($rdi+4), (char*)($rdi+12)
+printf "CALL [thread %d] ContentSetDefaultParams(size %d, version %d.%d, ini %s) COMMANDER_INI=", $_thread, *(int*)$rdi, *(int*)($rdi+8), *(int*)($rdi+4), (char*)($rdi+12)
+output (char*)getenv("COMMANDER_INI")
+printf "\n"
 continue
 end
 break ContentGetSupportedField
