@@ -397,10 +397,15 @@ std::u16string Token(char16_t Letter, size_t Length) {
   return u"%" + std::u16string(Length, Letter);
 }
 
-// Q rounded up when its fractional part exceeds 0.4. A double's fraction exceeds the real 0.4
-// exactly when it is at least the double nearest 0.4 (which lies just above it), so 40 ms rounds
-// up while 140 ms, whose quotient 1.4 lies just below, rounds down.
-uint32_t RoundTenths(double Q) {
+// Milliseconds / ADivisor rounded up when the fractional part of the quotient, held as a double,
+// exceeds 0.4. A double's fraction exceeds the real 0.4 exactly when it is at least the double
+// nearest 0.4 (which lies just above it), so 40 ms rounds up while 140 ms, whose quotient 1.4 lies
+// just below, rounds down.
+uint32_t RoundFraction(uint32_t AMilliseconds, double ADivisor) {
+  // The x87 unit of 32-bit builds keeps the quotient in extended precision, where 0.4 lies below
+  // the double 0.4; storing it makes it the double the rule is about.
+  volatile double Stored = AMilliseconds / ADivisor;
+  double Q = Stored;
   double Whole = std::trunc(Q);
   return static_cast<uint32_t>(Whole) + (Q - Whole >= 0.4 ? 1 : 0);
 }
@@ -417,7 +422,7 @@ std::u16string TimingFormatText(std::u16string_view APattern, uint32_t AMillisec
 
   size_t Len = TokenLength(R, u'f');
   if (Len == 1 || Len == 2) {
-    uint32_t Fraction = RoundTenths(Len == 1 ? Z / 100.0 : Z / 10.0);
+    uint32_t Fraction = RoundFraction(Z, Len == 1 ? 100.0 : 10.0);
     uint32_t Full = Len == 1 ? 10 : 100;
     if (Fraction == Full) {
       Fraction = 0;
