@@ -18,7 +18,7 @@ namespace corvina::media {
 namespace {
 
 std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvironmentVariable(text::U16(name));
+  auto value = platform::GetEnvVar(text::U16(name));
   return value && !value->empty() ? *value : text::U16(fallback);
 }
 std::u16string LibraryPath() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_BENCH_MEDIAINFO_DEFAULT); }
