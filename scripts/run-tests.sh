@@ -17,19 +17,31 @@ scripts/windows/build-deps.sh win32
 scripts/windows/build-deps.sh win64
 
 status=0
+# run_preset PRESET "BUILD TARGETS (empty: all)" [ctest arguments...]
 run_preset() {
-  local preset=$1
+  local preset=$1 targets=$2
+  shift 2
   stamp "configure + build: $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j"$jobs"
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "build/$preset" -j"$jobs" --target $targets
+  else
+    cmake --build "build/$preset" -j"$jobs"
+  fi
   stamp "test: $preset"
-  ctest --test-dir "build/$preset" --output-on-failure -j"$jobs" "${@:2}" || status=1
+  ctest --test-dir "build/$preset" --output-on-failure -j"$jobs" "$@" || status=1
 }
 
-run_preset linux
-run_preset linux-tsan -L threads
-run_preset win32
-run_preset win64
+# Native: every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
+run_preset linux ""
+# The threaded tests once more under ThreadSanitizer.
+run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests" -R "Thread|Concurrent"
+# A real host: Double Commander under Xvfb with the optimized module.
+run_preset linux-release "corvina_module corvina" -L e2e
+# The Windows DLLs and tests under Wine.
+run_preset win32 ""
+run_preset win64 ""
 
 stamp "done (status $status)"
 exit $status
