@@ -123,6 +123,9 @@ struct TEngine {
   static bool ReadParams(TPasCalc& C, TSpan T, size_t& I, std::vector<TSpan>& Args);
   // Whether a variable named N followed by "[" exists.
   static bool ArrayExists(const TVarList& L, std::u16string_view N);
+  // One scan for both: the position of the plain variable N (or -1), and
+  // whether an array of that name exists.
+  static int32_t PlainOrArray(const TVarList& L, std::u16string_view N, bool& Array);
   // Checks a character index B (as ReadIndex writes it) against a text of
   // length Len; At gets the 0-based position.
   static bool CharIndex(TPasCalc& C, const std::u16string& B, size_t Len, TSpan Line, size_t& At);

@@ -405,6 +405,21 @@ bool TEngine::ArrayExists(const TVarList& L, std::u16string_view N) {
   return false;
 }
 
+int32_t TEngine::PlainOrArray(const TVarList& L, std::u16string_view N, bool& Array) {
+  Array = false;
+  int32_t Found = -1;
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const std::u16string& Name = L[I].Name;
+    if (Name.size() < N.size() || Name.compare(0, N.size(), N) != 0) continue;
+    if (Name.size() == N.size()) {
+      if (Found < 0) Found = I;
+    } else if (Name[N.size()] == u'[') {
+      Array = true;
+    }
+  }
+  return Found;
+}
+
 bool TEngine::CharIndex(TPasCalc& C, const std::u16string& B, size_t Len, TSpan Line, size_t& At) {
   if (B.empty()) {
     SetError(C, u"Empty string index", Line, 19);
@@ -460,20 +475,27 @@ CORVINA_NOINLINE void ReadVariable(TEval& E, std::u16string_view N, TValue& R) {
     HasA = false;
     HasB = true;
   }
-  std::u16string Target(N);
+  int32_t VI;
+  std::u16string Target;
   if (HasA) {
     if (C.VarList.VarExist(N)) {
       TEngine::Fail(C, u"Variable with same name exist : ", N, E.Expr, 24);
       return;
     }
+    Target.assign(N);
     Target += u'[' + A + u']';
-  } else if (TEngine::ArrayExists(C.VarList, N)) {
-    TEngine::Fail(C, u"Array with same name exist : ", N, E.Expr, 24);
-    return;
+    VI = C.VarList.VarIndex(Target);
+  } else {
+    bool Array;
+    VI = TEngine::PlainOrArray(C.VarList, N, Array);
+    if (Array) {
+      TEngine::Fail(C, u"Array with same name exist : ", N, E.Expr, 24);
+      return;
+    }
   }
-  int32_t VI = C.VarList.VarIndex(Target);
+  const std::u16string_view Name = HasA ? std::u16string_view(Target) : N;
   if (VI < 0) {
-    TEngine::Fail(C, u"Variable not found: ", Target, E.Expr, 3);
+    TEngine::Fail(C, u"Variable not found: ", Name, E.Expr, 3);
     return;
   }
   const TValue& V = C.VarList[VI].Value;
@@ -482,7 +504,7 @@ CORVINA_NOINLINE void ReadVariable(TEval& E, std::u16string_view N, TValue& R) {
     return;
   }
   if (!V.IsString()) {
-    TEngine::Fail(C, u"Invalid variable type: ", Target, E.Expr, 5);
+    TEngine::Fail(C, u"Invalid variable type: ", Name, E.Expr, 5);
     return;
   }
   size_t At;

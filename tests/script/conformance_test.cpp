@@ -248,6 +248,7 @@ TEST(ScriptConformance, Statements) {
          u"2", I),
       Err(u"IF 'abc' THEN X := 1", 5, u"Invalid condition type", u"'abc'  "),
       Err(u"IF X := 1", 3, u"Variable not found: X"),
+      Ok(u"IF 1 ) THEN Output := 'stray token tolerated'", u"stray token tolerated", S),
       Ok(u"S := 'abc'; S[2] := 'X'; Output := S", u"aXc", S),
       Ok(u"S := 'abc'; S[2] := 65; Output := S", u"aAc", S),
       Err(u"S := 'abc'; S[2] := 'XY'", 20, u"Character expected: 'XY'"),
@@ -306,6 +307,8 @@ TEST(ScriptConformance, JumpsAndCase) {
       Ok(u"goto l1; Output := 'skipped'; l1: Output := Output + 'ok'", u"ok", S),
       Ok(u"N := 0; BEGIN N := N + 1; GOTO OUT; N := 100 END; OUT: Output := N", u"1", I),
       Err(u"GOTO L2; BEGIN L2: X := 1 END", 18, u"Label L2 not exist or unreacheble"),
+      // The first statement with the label wins.
+      Ok(u"GOTO L; Output := 'a'; L: Output := Output + 'b'; EXIT; L: Output := 'c'", u"b", S),
       Err(u"GOTO 'x'", 1, u"Invalid label in GOTO"),
       Err(u"GOTO", 1, u"Invalid label in GOTO"),
       Err(u"GOTO A B", 1, u"Error in GOTO statement"),
