@@ -143,6 +143,14 @@ class PluginFolder {
       if (name == configName) continue;
       platform::CopyFileNoOverwrite(configDir + name, dir + name);
     }
+    // Libraries beside the module (MediaInfo.dll, sqlite3.dll) come along, as they would sit
+    // beside it in the user's plugin folder.
+    std::u16string moduleDir = FolderOf(module);
+    for (const auto& name : platform::ListFiles(moduleDir.empty() ? u"." : moduleDir)) {
+      std::u16string lower = text::AsciiUpper(name);
+      if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, u".DLL") == 0)
+        platform::CopyFileNoOverwrite(moduleDir + name, dir + name);
+    }
     std::u16string moduleName = NameOf(module);
     std::u16string base = moduleName.substr(0, moduleName.rfind(u'.'));
     modulePath_ = dir + moduleName;

@@ -19,14 +19,8 @@ namespace corvina::tool {
 
 namespace {
 
-// Command-line text: UTF-8 on Linux, the ANSI code page on Windows.
-std::u16string FromArg(const std::string& s) {
-#ifdef _WIN32
-  return platform::AnsiToUtf16(s);
-#else
-  return text::Utf8ToUtf16(s);
-#endif
-}
+// Arguments arrive as UTF-8 on every OS (main.cpp).
+std::u16string FromArg(const std::string& s) { return text::Utf8ToUtf16(s); }
 
 const char* KindName(script::TValueKind k) {
   switch (k) {

@@ -32,8 +32,17 @@ void Usage(FILE* out) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Wide arguments, so file names outside the ANSI code page reach the tool intact; every
+// argument is handled as UTF-8 from here on, as on Linux.
+extern "C" int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(corvina::text::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+#else
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+#endif
   if (args.empty()) {
     Usage(stderr);
     return 2;

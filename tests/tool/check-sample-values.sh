@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs `corvina values` with the bundled sample configuration over the media fixtures and compares
+# the output with the expected table, so every sample column is checked on every build.
+# Usage: check-sample-values.sh SOURCE_DIR EXPECTED TOOL [EMULATOR]
+set -uo pipefail
+src=$1 expected=$2 tool=$3 emulator=${4:-}
+cd "$src" || exit 2
+files=(fixtures/media/movie.mkv fixtures/media/song.mp3 fixtures/media/clip.mp4 fixtures/media/cyrillic.mp3
+       "fixtures/media/Тест.mp3" fixtures/media/sound.wav fixtures/media/sound.flac fixtures/media/noext
+       fixtures/media/notmedia.mkv fixtures/media/image.png)
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+# shellcheck disable=SC2086
+$emulator "$tool" values --threads 3 --config dist/Corvina.Sample.xml "${files[@]}" > "$out"
+rc=$?
+if [ $rc -ne 0 ]; then
+  echo "corvina values exited with $rc"
+  cat "$out"
+  exit 1
+fi
+tr -d '\r' < "$out" > "$out.lf" && mv "$out.lf" "$out"
+if ! diff -u "$expected" "$out"; then
+  echo "sample values differ from $expected"
+  exit 1
+fi
+echo "$(wc -l < "$out") values as expected"
