@@ -226,23 +226,25 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// Lays out the plugin folder, loads the module and makes the host's start-up call.
+bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host) {
+  std::string error;
+  if (!folder.Prepare(o, error) || !host.Load(folder.ModulePath(), error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return false;
+  }
+  host.SetDefaultParams();
+  return true;
+}
+
 }  // namespace
 
 int RunFields(const std::vector<std::string>& args) {
   ModuleOptions o;
   if (int rc = ParseModuleOptions(args, false, o)) return rc;
   PluginFolder folder;
-  std::string error;
-  if (!folder.Prepare(o, error)) {
-    std::fprintf(stderr, "corvina: %s\n", error.c_str());
-    return 1;
-  }
   ModuleHost host;
-  if (!host.Load(folder.ModulePath(), error)) {
-    std::fprintf(stderr, "corvina: %s\n", error.c_str());
-    return 1;
-  }
-  host.SetDefaultParams();
+  if (!StartModule(o, folder, host)) return 1;
   auto fields = host.Fields();
   if (o.json) {
     std::string out = "[";
@@ -271,17 +273,8 @@ int RunValues(const std::vector<std::string>& args) {
   ModuleOptions o;
   if (int rc = ParseModuleOptions(args, true, o)) return rc;
   PluginFolder folder;
-  std::string error;
-  if (!folder.Prepare(o, error)) {
-    std::fprintf(stderr, "corvina: %s\n", error.c_str());
-    return 1;
-  }
   ModuleHost host;
-  if (!host.Load(folder.ModulePath(), error)) {
-    std::fprintf(stderr, "corvina: %s\n", error.c_str());
-    return 1;
-  }
-  host.SetDefaultParams();
+  if (!StartModule(o, folder, host)) return 1;
   auto fields = host.Fields();
   auto entries = EntriesOf(fields);
   const size_t nFiles = o.files.size();
