@@ -209,10 +209,16 @@ mkdir -p "$work" "$out"
 phase_started=$SECONDS
 echo "build-deps.sh: building the $arch dependencies with $jobs jobs"
 
+# -O1: the tests parse small files, and it costs two thirds of -O2's
+# compile time (MediaInfoLib: 307 s against 465 s of CPU), which matters on
+# a 2-core CI machine.
+optimize="-O1 -DNDEBUG"
+
 cmake_build() {
   local name=$1 source=$2; shift 2
   run "$name-configure" cmake -S "$source" -B "$work/$name" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$optimize" -DCMAKE_CXX_FLAGS_RELEASE="$optimize" \
     -DCMAKE_INSTALL_PREFIX="$work/prefix" -Wno-dev "$@"
   run "$name-build" cmake --build "$work/$name" -j "$jobs"
   run "$name-install" cmake --install "$work/$name"
@@ -221,7 +227,7 @@ cmake_build() {
 # One large translation unit, one core for half a minute: it runs beside
 # the MediaInfoLib build. SQLITE_API marks exactly the public sqlite3_*
 # functions for export.
-run sqlite-build "$triplet-gcc-posix" -O2 -shared -o "$out/sqlite3.dll" \
+run sqlite-build "$triplet-gcc-posix" $optimize -shared -o "$out/sqlite3.dll" \
   "$src/sqlite3/sqlite3.c" '-DSQLITE_API=__declspec(dllexport)' \
   -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS5 \
   -DSQLITE_ENABLE_RTREE -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_ENABLE_DBSTAT_VTAB \

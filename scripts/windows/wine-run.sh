@@ -79,28 +79,32 @@ fi
 # when a wineserver for this prefix is already running.
 wineserver -p"${CORVINA_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1
 
-out=$(mktemp "${TMPDIR:-/tmp}/wine-run.out.XXXXXX") || die "mktemp failed"
-err=$(mktemp "${TMPDIR:-/tmp}/wine-run.err.XXXXXX") || die "mktemp failed"
+# The output files are unlinked at once and read back through a second
+# descriptor, so nothing is left behind even when ctest kills us on a timeout.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
+exec 4>"$out" 5<"$out"
+rm -f "$out"
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
+exec 6>"$err" 7<"$err"
+rm -f "$err"
+print_output() { tr -d '\r' <&5; tr -d '\r' <&7 >&2; }
+
 wine_pid=
-cleanup() { rm -f "$out" "$err"; }
 on_signal() {
   [ -n "$wine_pid" ] && kill "$wine_pid" 2>/dev/null
-  tr -d '\r' <"$out"; tr -d '\r' <"$err" >&2
-  cleanup
+  print_output
   exit 143
 }
 trap on_signal INT TERM
-trap cleanup EXIT
 
 # In the background so a ctest timeout (SIGTERM) can still stop it; fd 3
 # hands our stdin on, which bash would otherwise replace with /dev/null.
-exec 3<&0
-wine "$@" <&3 >"$out" 2>"$err" &
+{ exec 3<&0; } 2>/dev/null || exec 3</dev/null
+wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- &
 wine_pid=$!
 wait "$wine_pid"
 rc=$?
 wine_pid=
 
-tr -d '\r' <"$out"
-tr -d '\r' <"$err" >&2
+print_output
 exit "$rc"
