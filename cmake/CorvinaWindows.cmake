@@ -1,5 +1,5 @@
-# Windows cross builds: the real libraries the Wine tests load, pugixml built
-# from source, and the Wine prefix the tests run in. Include it from the top
+# Windows cross builds: the real libraries the Wine tests load, the pugixml
+# sources, and the Wine prefix the tests run in. Include it from the top
 # level when one of the mingw toolchain files is in use:
 #
 #   if(CORVINA_WINDOWS_ARCH)
@@ -10,8 +10,6 @@
 #   CORVINA_DEPS_DIR            MediaInfo.dll and sqlite3.dll for this architecture
 #   CORVINA_PUGIXML_SOURCE_DIR  pugixml.cpp, pugixml.hpp, pugiconfig.hpp
 #   CORVINA_CHECK_EXPORTS       scripts/windows/check-exports.sh
-#   pugixml::pugixml            static library from those sources (the target
-#                               name Debian's package gives on Linux)
 # CORVINA_BUILD_WINDOWS_DEPS (ON) runs scripts/windows/build-deps.sh now: a
 # few minutes the first time, instant once built. The cache folder comes from
 # the CORVINA_CACHE environment variable (default: <repo>/.cache); keep it the
@@ -58,13 +56,6 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   if(NOT _corvina_result EQUAL 0)
     message(WARNING "The Wine prefix could not be made: the Windows tests will not run")
   endif()
-endif()
-
-if(NOT TARGET pugixml::pugixml)
-  add_library(corvina_pugixml STATIC "${CORVINA_PUGIXML_SOURCE_DIR}/pugixml.cpp")
-  target_include_directories(corvina_pugixml SYSTEM PUBLIC "${CORVINA_PUGIXML_SOURCE_DIR}")
-  set_target_properties(corvina_pugixml PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  add_library(pugixml::pugixml ALIAS corvina_pugixml)
 endif()
 
 unset(_corvina_repo)
