@@ -61,6 +61,9 @@ bool IntPower(double Base, int64_t Exp, double& R) {
     N >>= 1;
     if (N) Sq *= Sq;
   }
+  // The positive power itself must not overflow, also when its reciprocal
+  // is taken.
+  if (!std::isfinite(Result)) return false;
   if (Exp < 0) {
     if (Result == 0) return false;
     Result = 1 / Result;

@@ -107,6 +107,8 @@ TEST(ScriptConformance, Arithmetic) {
       Err(u"Output := (0 - 8) ^ 0.5", 5, u"Invalid operand types for \"^\""),
       Err(u"Output := 0 ^ -1", 5, u"Invalid operand types for \"^\""),
       Err(u"Output := 10 ^ 400", 5, u"Invalid operand types for \"^\""),
+      Err(u"Output := 2 ^ -2000", 5, u"Invalid operand types for \"^\""),
+      Ok(u"Output := 0.5 ^ 2000", u"0", F),
       Ok(u"Output := 2147483646 + 1", u"2147483647", I),
       Ok(u"Output := 2147483647 + 0", u"2147483647", F),
       Ok(u"Output := 0 - 2147483646 - 2", u"-2147483648", I),
