@@ -175,10 +175,10 @@ bool ReadNumber(std::u16string_view P, size_t& I, int32_t& N) {
   return true;
 }
 
-// Splits a placeholder text into the literal text before its specification and the
-// specification itself (absent when the text is only literals and doubled percent signs).
+// Splits a placeholder text into the literal text before its conversion part and the
+// conversion part itself (absent when the text is only literals and doubled percent signs).
 // False when the text is malformed: an asterisk, an argument index, a stray character.
-bool ParsePlaceholder(std::u16string_view P, std::u16string& Literal, std::optional<TSpec>& Spec) {
+bool ParsePlaceholder(std::u16string_view P, std::u16string& Literal, std::optional<TSpec>& Conv) {
   size_t I = 0;
   while (I < P.size()) {
     if (P[I] != u'%') {
@@ -204,7 +204,7 @@ bool ParsePlaceholder(std::u16string_view P, std::u16string& Literal, std::optio
     // The type letter is the placeholder's only letter, so it must end the text.
     if (I + 1 != P.size() || !IsAsciiLetter(P[I])) return false;
     S.Type = P[I];
-    Spec = S;
+    Conv = S;
     return true;
   }
   return true;
@@ -320,21 +320,21 @@ std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder
   char16_t Letter = APlaceholder.empty() ? 0 : APlaceholder.back();
   if (std::u16string_view(u"dxefgns").find(Letter) == std::u16string_view::npos) return std::u16string();
   std::u16string Literal;
-  std::optional<TSpec> Spec;
-  if (!ParsePlaceholder(APlaceholder, Literal, Spec)) {
+  std::optional<TSpec> Conv;
+  if (!ParsePlaceholder(APlaceholder, Literal, Conv)) {
     if (Letter == u's') throw script::EScriptError(FormatErrorMessage(APlaceholder));
     return std::nullopt;
   }
-  if (!Spec) return Literal;
-  if (Spec->Type == u's') {
+  if (!Conv) return Literal;
+  if (Conv->Type == u's') {
     std::u16string T = AArg.ToText();
-    if (Spec->Precision >= 0 && T.size() > static_cast<size_t>(Spec->Precision))
-      T.resize(static_cast<size_t>(Spec->Precision));
-    return Literal + Pad(std::move(T), *Spec);
+    if (Conv->Precision >= 0 && T.size() > static_cast<size_t>(Conv->Precision))
+      T.resize(static_cast<size_t>(Conv->Precision));
+    return Literal + Pad(std::move(T), *Conv);
   }
-  auto Number = NumberText(*Spec, AArg);
+  auto Number = NumberText(*Conv, AArg);
   if (!Number) return std::nullopt;
-  return Literal + Pad(Ascii(*Number), *Spec);
+  return Literal + Pad(Ascii(*Number), *Conv);
 }
 
 std::u16string FormatText(std::u16string_view AFormat, const std::vector<TValue>& AArgs) {
