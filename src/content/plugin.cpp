@@ -165,6 +165,9 @@ void InitModulePaths() {
 
 void InitializePlugin() {
   const auto& paths = config::Paths();
+  // Each run starts over: a run that stops early leaves the host with no fields, as a first
+  // run would (the objects of an earlier run stay alive for threads still inside them).
+  g_state.store(nullptr);
   config::XmlDocument doc;
   if (!doc.LoadFile(paths.ConfigFileName)) {
     platform::ShowErrorMessage(kConfigErrorText, kCaption);
