@@ -126,3 +126,17 @@ TEST(Startup, NoFieldsAnswersAsAnEmptyPlugin) {
   EXPECT_EQ(f.GetValueW(u"x.mkv", 0, 0, &value, 8, 1), -1);
   EXPECT_EQ(f.GetValueA("x.mkv", 0, 0, &value, 8, 0), -1);
 }
+
+TEST(Startup, EveryCallRunsTheSequenceAgain) {
+  PluginFolder f;
+  f.Write(u"Corvina.xml", "<c><options><MediaInfoPath>" + corvina::testing::XmlEscape(text::U8(corvina::testing::MediaInfoLibrary())) +
+                              "</MediaInfoPath></options><sources><source name='F' field='Format'/></sources>"
+                              "<columns><column name='F'>F</column></columns></c>");
+  ASSERT_TRUE(f.Load());
+  EXPECT_EQ(f.SetDefaultParams(), "");
+  EXPECT_EQ(f.Fields().size(), 1u);
+  // The file broke in between: the next call reports it and the host gets no fields.
+  f.Write(u"Corvina.xml", "<c><columns>");
+  EXPECT_EQ(f.SetDefaultParams(), kConfigError);
+  EXPECT_TRUE(f.Fields().empty());
+}
