@@ -75,7 +75,8 @@ class SqliteValueCache final : public ValueCache {
     s.Bind(1, int64_t{0});
     int i = 2;
     for (size_t k = 0; k < FNames.size(); ++k) s.Bind(i++, Utf8At(values, k));
-    s.Bind(i++, size).Bind(i, text::Utf16ToUtf8(fileName));
+    s.Bind(i, size);
+    s.Bind(i + 1, text::Utf16ToUtf8(fileName));
     s.Step();
     s.Reset();
   }

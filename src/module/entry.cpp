@@ -21,16 +21,16 @@ void OnProcessDetach() {
 }  // namespace
 
 #ifdef _WIN32
-#include <windows.h>
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
+// The loader's entry point, declared in plain types (BOOL, HINSTANCE, DWORD, LPVOID) so that no
+// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach.
+extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void*) {
+  if (reason == 1) {
     corvina::platform::SetModuleInstance(instance);
     OnProcessAttach();
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == 0) {
     OnProcessDetach();
   }
-  return TRUE;
+  return 1;
 }
 #else
 __attribute__((constructor)) static void CorvinaModuleLoad() { OnProcessAttach(); }

@@ -132,7 +132,17 @@ std::string PluginFolder::SetDefaultParams() {
   std::string shown;
   std::thread watcher([&] {
     while (!done.load()) {
-      HWND box = FindWindowW(L"#32770", L"Corvina");
+      // Only this process's box: parallel test processes share Wine's desktop.
+      HWND box = nullptr;
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", L"Corvina"); w != nullptr;
+           w = FindWindowExW(nullptr, w, L"#32770", L"Corvina")) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) {
+          box = w;
+          break;
+        }
+      }
       if (box != nullptr) {
         wchar_t buf[512] = {0};
         GetDlgItemTextW(box, 0xFFFF, buf, 511);
