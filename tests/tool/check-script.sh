@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# corvina script as a user runs it: output, error report and exit codes, variables, --set and
+# --config (lists, libraries and the language file of the configuration's folder).
+# Usage: check-script.sh SOURCE_DIR TOOL [EMULATOR]
+set -uo pipefail
+src=$1 tool=$2 emulator=${3:-}
+cd "$src" || exit 2
+failures=0
+check() {  # check NAME EXPECTED_EXIT EXPECTED_OUTPUT ARGS...
+  local name=$1 want_rc=$2 want=$3
+  shift 3
+  local got rc
+  # shellcheck disable=SC2086
+  got=$($emulator "$tool" script "$@" 2>/dev/null | tr -d '\r')
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" != "$want_rc" ] || [ "$got" != "$want" ]; then
+    echo "FAIL $name: exit $rc (want $want_rc)"
+    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got")
+    failures=$((failures + 1))
+  fi
+}
+tab=$'\t'
+check format 0 "  2.3|FF" -e "Output := StrFormat('%5.1f|%x', 2.25, 255)"
+check unset-output 0 "" -e "X := 1;"
+check number-output 0 "42" -e "Output := 6 * 7"
+check error 1 "error 1: Empty string - not expression
+line:  " -e "Output := ;"
+check vars 0 "12
+OUTPUT${tab}Float${tab}12
+A${tab}String${tab}5
+B${tab}Float${tab}6" --set A=5 --vars -e "B := A + 1; Output := B * 2"
+check timing 0 "1:02:03.004" --set D=3723004 -e "Output := TimingFormat('%h:%mm:%ss.%fff', D)"
+check config 0 "en, ?, de|H.264|ENG" --config dist/Corvina.Sample.xml --set L='en||de' \
+  -e "uses 'Common'; Output := LanguageList(L) + '|' + GetListValue('VideoCodecs', 'AVC') + '|' + GetLang()"
+check lang 0 "DEU" --lang DEU -e "Output := GetLang()"
+check usage 2 "" -e
+check bad-name 2 "" --set 1x=2 -e "Output := 1"
+if [ $failures -ne 0 ]; then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "all script cases passed"
