@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "plugin_fixture.h"
@@ -357,4 +358,32 @@ TEST_F(Values, ThreadsInterleavedMatchSingleThreadTruth) {
     for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(mismatches[t].empty()) << useBase << ": " << mismatches[t].front();
     f_.Unload();
   }
+}
+
+// Failing scripts on several host threads at once: every report line arrives whole.
+TEST_F(Values, ThreadsLoggingNeverMixALine) {
+  Start("<DebugMode>1</DebugMode>", "<sources><source name='Format' field='Format'/><source name='Title' field='Title'/></sources>",
+        "<columns><column name='Bad' type='script'>Output := Title +;</column></columns>");
+  std::vector<std::u16string> files = {Media(u"movie.mkv"), Media(u"song.mp3"), Media(u"clip.mp4"), Media(u"sound.flac")};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10; ++round) V(files[static_cast<size_t>((t + round) % 4)], 0);
+    });
+  for (auto& th : threads) th.join();
+  f_.Unload();
+  std::string logText = f_.Read(u"debug.log");
+  std::regex line(R"(\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )"
+                  R"((Initializing\.\.\.|Initialized\.|Successfuly shutdown\.|Error executing script for file: .*\.(mkv|mp3|mp4|flac)|)"
+                  R"(Error: .+|Line: \{.*\}|Input values:|Format = ".*"|Title = ".*"|))");
+  size_t start = 0, reports = 0;
+  while (start < logText.size()) {
+    size_t end = logText.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "unterminated line at " << start;
+    std::string one = logText.substr(start, end - start);
+    EXPECT_TRUE(std::regex_match(one, line)) << one;
+    if (one.find("Error executing script for file: ") != std::string::npos) ++reports;
+    start = end + 2;
+  }
+  EXPECT_EQ(reports, 40u);
 }
