@@ -186,6 +186,8 @@ TEST_F(Values, FileIsReadOnceForAllItsFields) {
   EXPECT_EQ(V(movie, 1), "320 x 240");
   EXPECT_EQ(V(movie, 10), "Corvina test movie");
   EXPECT_EQ(V(movie, 6), "en|deen|de");
+  // The same name in other letter case is the same file for the host (Windows ignores case).
+  EXPECT_EQ(V(U16(text::AsciiUpper(U8(movie))), 1), "320 x 240");
   // Another file on this thread: the movie is read again, and now shows what it is.
   EXPECT_EQ(V(song, 10), "Test Song");
   EXPECT_EQ(V(movie, 0), "");
