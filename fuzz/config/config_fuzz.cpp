@@ -1,0 +1,67 @@
+// Fuzz target: a hostile configuration file through the readers of the content plugin (sources,
+// lists, function libraries, columns) and the evaluation of every field it defines.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "config/xml.h"
+#include "content/columns.h"
+#include "content/evaluate.h"
+#include "content/fields.h"
+#include "platform/text.h"
+#include "scripthost/extcalc.h"
+#include "scripthost/functions.h"
+#include "scripthost/lang.h"
+#include "scripthost/lists.h"
+
+using namespace corvina;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  config::XmlDocument doc;
+  if (!doc.LoadText(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  config::XmlNode root = doc.Root();
+
+  scripthost::TExtPasCalc calc;
+  scripthost::RegisterPasCalcFunctions(calc);
+  scripthost::TReplaceHost lists;
+  scripthost::TLibsHost libs;
+  scripthost::TLangHost lang;
+  calc.Replaces = &lists;
+  calc.Libs = &libs;
+  calc.Lang = &lang;
+  // Scripts of a configuration may loop forever; the host of this target stops them.
+  int steps = 0;
+  calc.SetProcessProc([&steps](script::TPasCalc& c) {
+    if (++steps > 20000) c.Stop = true;
+  });
+  try {
+    scripthost::ReadLists(config::ChildElement(root, "lists"), lists);
+  } catch (const std::exception&) {
+  }
+  try {
+    scripthost::ReadFuncLibs(config::ChildElement(root, "funclibs"), libs);
+  } catch (const std::exception&) {
+  }
+  content::TFieldHost host;
+  content::ReadSources(config::ChildElement(root, "sources"), host);
+  content::ReadColumns(config::ChildElement(root, "columns"), host, calc,
+                       [&](const std::string& n) { return lists.ListExists(text::Utf8ToUtf16(n)); });
+  int i = 0;
+  for (auto& s : host.FSources) {
+    s->FValue = text::Utf8ToUtf16(std::to_string(i++ * 7) + "|x");
+    calc.SetValue(s->Name16, script::TValue::String(s->FValue));
+  }
+  alignas(8) char buf[64];
+  for (const auto& f : host.FFields) {
+    steps = 0;
+    if (f->FFormulaType == content::ftUnits) {
+      for (const auto& u : f->FUnits) {
+        steps = 0;
+        content::ConvertValue(content::EvaluateFormula(*u, host, calc, u"f.mkv"), f->FFieldType, buf, sizeof buf);
+      }
+    } else {
+      content::ConvertValue(content::EvaluateFormula(*f, host, calc, u"f.mkv"), f->FFieldType, buf, sizeof buf);
+    }
+  }
+  return 0;
+}
