@@ -96,6 +96,10 @@ std::optional<std::u16string> ResolveLibraryFile(const std::u16string& expandedP
   return std::nullopt;
 }
 
+void DetailLog(const std::u16string& msg) {
+  if (DetailMode()) log::DebugLog(msg);
+}
+
 void ResetOptionsForTesting() {
   std::lock_guard<std::mutex> lock(g_optionsLock);
   g_read = false;

@@ -39,6 +39,8 @@ void SetUseBase(bool on);
 bool OptionsRead();
 // Detail messages are written only when DebugMode is greater than 0.
 inline bool DetailMode() { return Options().DebugMode > 0; }
+// Writes a detail message: only when DebugMode is greater than 0 (and the log exists).
+void DetailLog(const std::u16string& msg);
 
 // The match form of a Formats text.
 std::u16string FormatsMatchForm(const std::u16string& formats);

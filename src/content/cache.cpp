@@ -14,10 +14,6 @@ namespace {
 
 using log::DebugLog;
 
-void DetailLog(const std::u16string& msg) {
-  if (config::DetailMode()) DebugLog(msg);
-}
-
 std::u16string Num(int64_t v) { return text::Utf8ToUtf16(std::to_string(v)); }
 
 std::u16string FolderOf(const std::u16string& path) {
@@ -130,7 +126,7 @@ std::unique_ptr<ValueCache> PrepareSchema(db::Database d, const TFieldHost& host
     for (const auto& c : columns)
       if (text::EqualsIgnoreAsciiCase(c, s->FSourceName)) present = true;
     if (present) continue;
-    DetailLog(u"Field missed in DB: " + s->Name16);
+    config::DetailLog(u"Field missed in DB: " + s->Name16);
     d.Execute("ALTER TABLE [files] ADD COLUMN [" + s->FSourceName + "];");
     d.Prepare("UPDATE [files] SET [" + s->FSourceName + "] = ?;").Bind(1, text::Utf16ToUtf8(opts.MissedField)).Step();
     d.Execute("UPDATE [files] SET Modified = 1;");
@@ -171,7 +167,7 @@ std::unique_ptr<ValueCache> SetupDatabase(const TFieldHost& host) {
         platform::CreateDirectoryOneLevel(folder)) {
       target = text::Utf16ToUtf8(opts.BasePath);
     } else {
-      DetailLog(u"Plugin can't create database file at given path, please check it. In-memory database created so far.");
+      config::DetailLog(u"Plugin can't create database file at given path, please check it. In-memory database created so far.");
     }
   }
   try {

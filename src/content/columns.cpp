@@ -10,10 +10,6 @@ namespace corvina::content {
 
 namespace {
 
-void DetailLog(const std::u16string& msg) {
-  if (config::DetailMode()) log::DebugLog(msg);
-}
-
 // Scripts are held as the host's 8-bit texts would hold them: characters the ANSI code page
 // lacks become '?'.
 std::string ThroughAnsi(const std::string& utf8) {
@@ -55,7 +51,7 @@ void SetFormula(TUFData& u, const Formula& f, script::TPasCalc& calc) {
 
 void ReadColumns(config::XmlNode node, TFieldHost& host, script::TPasCalc& calc, const ListExistsFn& listExists) {
   if (!node) {
-    DetailLog(u"Missed columns node in the XML file.");
+    config::DetailLog(u"Missed columns node in the XML file.");
     return;
   }
   for (config::XmlNode c = node.first_child(); c; c = c.next_sibling()) {
@@ -66,7 +62,7 @@ void ReadColumns(config::XmlNode node, TFieldHost& host, script::TPasCalc& calc,
     if (!config::NameIs(c, "column")) continue;
     auto name = config::Attribute(c, "name");
     if (!name) {
-      DetailLog(u"Missed 'name' attribute in column definition. Column skipped.");
+      config::DetailLog(u"Missed 'name' attribute in column definition. Column skipped.");
       continue;
     }
     TField* f = host.AddField(*name, FieldTypeFromName(config::ReadAttrText(c, "coltype", "ft_string")));

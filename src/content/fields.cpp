@@ -20,10 +20,6 @@ uint8_t StreamKindFromName(const std::string& context) {
   return 255;
 }
 
-void DetailLog(const std::u16string& msg) {
-  if (config::DetailMode()) log::DebugLog(msg);
-}
-
 }  // namespace
 
 std::string TSource::GetUTF8Value() const { return text::Utf16ToUtf8(FValue); }
@@ -48,7 +44,7 @@ TField* TFieldHost::AddField(std::string AFieldName, int32_t AFieldType) {
 
 bool ReadSources(config::XmlNode node, TFieldHost& host) {
   if (!node) {
-    DetailLog(u"ERROR: Missed \"sources\" node in the XML file.");
+    config::DetailLog(u"ERROR: Missed \"sources\" node in the XML file.");
     return false;
   }
   for (config::XmlNode c = node.first_child(); c; c = c.next_sibling()) {
@@ -57,13 +53,13 @@ bool ReadSources(config::XmlNode node, TFieldHost& host) {
     auto field = config::Attribute(c, "field");
     if (!name || !field) continue;
     if (!config::IsValidConfigName(*name)) {
-      DetailLog(u"Wrong symbol in the source name \"" + text::Utf8ToUtf16(*name) +
+      config::DetailLog(u"Wrong symbol in the source name \"" + text::Utf8ToUtf16(*name) +
                 u"\".\r\rOnly latin letters, digits and underscore are allowed.");
       return false;
     }
     for (const char* reserved : {"ID", "FileName", "Size", "Modified"}) {
       if (text::EqualsIgnoreAsciiCase(*name, reserved)) {
-        DetailLog(u"\"ID\", \"FileName\", \"Size\" and \"Modified\" names are reserved and not allowed to be source names.");
+        config::DetailLog(u"\"ID\", \"FileName\", \"Size\" and \"Modified\" names are reserved and not allowed to be source names.");
         return false;
       }
     }

@@ -37,10 +37,6 @@ using log::DebugLog;
 
 namespace {
 
-void DetailLog(const std::u16string& msg) {
-  if (config::DetailMode()) DebugLog(msg);
-}
-
 // What one host thread produced last: the file and its source values, so that its next request
 // for the same file can be answered even after another thread replaced the shared values.
 struct ThreadFile {
@@ -126,7 +122,7 @@ void BuildState(ContentState& st, config::XmlNode root, const std::u16string& me
   const auto& paths = config::Paths();
   st.MediaLibrary = std::make_unique<media::TMediaLibrary>(mediaInfoPath);
   if (!st.MediaLibrary->Loaded()) {
-    DetailLog(u"Error while loading MediaInfo.dll");
+    config::DetailLog(u"Error while loading MediaInfo.dll");
     st.MediaLibrary.reset();
     return;
   }
@@ -189,7 +185,7 @@ void InitializePlugin() {
   const auto& opts = config::Options();
   auto mediaInfo = config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText);
   if (!mediaInfo) {
-    DetailLog(u"Can't find MediaInfo.dll");
+    config::DetailLog(u"Can't find MediaInfo.dll");
     return;
   }
   auto state = std::make_unique<ContentState>();
