@@ -102,6 +102,11 @@ ff -f lavfi -i "$(tone 660 44100 0.5)" -c:a libmp3lame -b:a 32k -ac 1 \
 ff -f lavfi -i "$(tone 440 8000 0.5)" -c:a pcm_s16le "${exact[@]}" -f wav "$work/sound.wav"
 ff -f lavfi -i "$(tone 440 8000 0.5)" -c:a flac -metadata_header_padding 0 "${exact[@]}" -f flac "$work/sound.flac"
 
+# emoji.wma: an ASF title (UTF-16 in the file) with a character outside the Basic Multilingual
+# Plane, U+1F3B9, which the library hands on as two surrogate halves.
+ff -f lavfi -i "$(tone 440 8000 0.5)" -c:a wmav2 -b:a 24k -ac 1 -metadata title="WMA 🎹 keys" \
+   "${exact[@]}" -f asf "$work/emoji.wma"
+
 # noext: a media file without an extension, so only its content tells what it is.
 cp "$work/sound.flac" "$work/noext"
 
@@ -115,7 +120,7 @@ cp "$work/sound.flac" "$work/noext"
 
 cp "$work/cover.png" "$work/image.png"
 
-for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac noext \
+for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac emoji.wma noext \
          notmedia.mkv image.png; do
   mv -f "$work/$f" "$out/$f"
 done

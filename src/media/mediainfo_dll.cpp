@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <mutex>
+#include <type_traits>
 
 namespace corvina::media {
 
@@ -118,21 +119,25 @@ std::u16string FromMIText(const MIChar* text) {
   std::u16string out;
   if (text == nullptr) return out;
   size_t n = std::wcslen(text);
-  if constexpr (sizeof(MIChar) == sizeof(char16_t)) {
-    out.assign(text, text + n);
-  } else {
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      auto c = static_cast<uint32_t>(text[i]);
-      if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-      } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        out.push_back(u'\xFFFD');
-      } else {
-        out.push_back(static_cast<char16_t>(c));
-      }
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Unsigned, so a 16-bit wchar_t and a 32-bit one read the same way.
+    auto unit = [&](size_t k) { return static_cast<uint32_t>(static_cast<std::make_unsigned_t<MIChar>>(text[k])); };
+    uint32_t c = unit(i);
+    // On Linux the library's UTF-16 tag readers (ID3v2, ASF) hand on the two halves of a character
+    // outside the Basic Multilingual Plane as two wchar_t units instead of one UTF-32 unit: a high
+    // half followed by a low half is that character; a half on its own is no character.
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      out.push_back(static_cast<char16_t>(c));
+      out.push_back(static_cast<char16_t>(unit(++i)));
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(u'\xFFFD');
+    } else {
+      out.push_back(static_cast<char16_t>(c));
     }
   }
   return out;

@@ -89,7 +89,8 @@ platform::LibraryHandle MediaInfoLibraryHandle();
 
 // Conversions between the plugin's UTF-16 and the library's wide text. A returned text belongs
 // to the library and is overwritten by the next call on the same instance, so it is converted at
-// once; null reads as empty. Invalid code units become U+FFFD.
+// once; null reads as empty. A surrogate pair in the library's UTF-32 (two wchar_t units) is read
+// as the one character it encodes; other invalid code units become U+FFFD.
 MIText ToMIText(std::u16string_view text);
 std::u16string FromMIText(const MIChar* text);
 

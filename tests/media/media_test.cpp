@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "media/media_library.h"
 #include "media/mediainfo_dll.h"
@@ -58,6 +59,8 @@ TEST_F(RealLibrary, ValuesOfTheFixtures) {
       // Non-ASCII text in both directions of the wide-character conversion.
       {u"cyrillic.mp3", Stream_General, 0, u"Title", Info_Text, u"\u00CF\u00F0\u00E8\u00E2\u00E5\u00F2 \u00EC\u00E8\u00F0"},
       {u"Тест.mp3", Stream_General, 0, u"Title", Info_Text, u"Тест"},
+      // An ASF title with a character outside the Basic Multilingual Plane (U+1F3B9).
+      {u"emoji.wma", Stream_General, 0, u"Title", Info_Text, u"WMA \U0001F3B9 keys"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(std::u16string(c.file) + u" " + c.param + u" stream " + U16(std::to_string(c.stream))));
@@ -161,6 +164,41 @@ TEST_F(RealLibrary, ThreadFileNameIsKeptPerObject) {
   TMediaLibrary other(MediaInfoPath());
   EXPECT_EQ(other.GetThreadFileName(), u"");
   EXPECT_NE(other.GetThreadHandle(), lib.GetThreadHandle());
+}
+
+// ---- text conversion -----------------------------------------------------------------------------
+
+// What the library may hand back, unit by unit, and the UTF-16 text the plugin makes of it.
+TEST(FromMIText, SurrogateHalvesAndWholeCharacters) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> units;
+    std::u16string expected;
+  };
+  std::vector<Case> cases = {
+      {"pair as two units", {u'A', 0xD83C, 0xDFB9, u'B'}, u"A\U0001F3B9B"},
+      {"two pairs in a row", {0xD83C, 0xDFB9, 0xDBFF, 0xDFFF}, u"\U0001F3B9\U0010FFFF"},
+      {"lone high half", {u'x', 0xD83C, u'y'}, u"x\uFFFDy"},
+      {"high half at the end", {u'x', 0xD83C}, u"x\uFFFD"},
+      {"lone low half", {0xDFB9, u'y'}, u"\uFFFDy"},
+      {"low half before high", {0xDFB9, 0xD83C}, u"\uFFFD\uFFFD"},
+      {"two high halves then a low", {0xD83C, 0xD83C, 0xDFB9}, u"\uFFFD\U0001F3B9"},
+      {"plain text", {u'\u0422', u'e', 0xFFFD, 0xFFFF}, u"\u0422e\uFFFD\uFFFF"},
+  };
+  if constexpr (sizeof(MIChar) == 4) {
+    // The library's own UTF-32 for the same characters, and units that are no character at all.
+    cases.push_back({"UTF-32 character", {u'A', 0x1F3B9, u'B'}, u"A\U0001F3B9B"});
+    cases.push_back({"UTF-32 highest", {0x10FFFF}, u"\U0010FFFF"});
+    cases.push_back({"beyond Unicode", {0x110000, u'z'}, u"\uFFFDz"});
+    cases.push_back({"UTF-32 next to a pair", {0x1F3B9, 0xD83C, 0xDFB9}, u"\U0001F3B9\U0001F3B9"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MIText text;
+    for (uint32_t u : c.units) text.push_back(static_cast<MIChar>(u));
+    EXPECT_EQ(FromMIText(text.c_str()), c.expected);
+  }
+  EXPECT_EQ(FromMIText(nullptr), u"");
 }
 
 // ---- loading -------------------------------------------------------------------------------------
