@@ -33,6 +33,11 @@ void SetModuleInstance(void* instance);
 // ("C:...") or a network path ("\\server"); on Linux a path starting with '/'.
 bool IsRootedPath(std::u16string_view path);
 
+// The path made absolute against the current folder (without touching the file, which need not
+// exist): unchanged when it is absolute already; on Windows as GetFullPathNameW makes it. Empty
+// stays empty.
+std::u16string AbsolutePath(const std::u16string& path);
+
 bool FileExists(const std::u16string& path);       // a regular file (not a folder)
 bool DirectoryExists(const std::u16string& path);
 bool CreateDirectoryOneLevel(const std::u16string& path);  // parent must exist

@@ -139,6 +139,21 @@ std::u16string ModuleFileName() {
 
 bool IsRootedPath(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
 
+std::u16string AbsolutePath(const std::u16string& path) {
+  if (path.empty() || IsRootedPath(path)) return path;
+  std::vector<char> buf(PATH_MAX);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return path;  // the current folder is gone or unreadable
+    buf.resize(buf.size() * 2);
+  }
+  std::u16string folder = text::Utf8ToUtf16(buf.data());
+  std::u16string_view rest = path;
+  while (rest.size() >= 2 && rest[0] == u'.' && rest[1] == u'/') rest.remove_prefix(2);
+  if (rest == u".") rest = {};
+  if (folder.back() != u'/') folder += u'/';
+  return folder + std::u16string(rest);
+}
+
 bool FileExists(const std::u16string& path) {
   struct stat st;
   return ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);

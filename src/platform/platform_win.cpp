@@ -64,6 +64,16 @@ bool IsRootedPath(std::u16string_view path) {
   return (path.size() >= 2 && path[1] == u':') || (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\');
 }
 
+std::u16string AbsolutePath(const std::u16string& path) {
+  if (path.empty()) return path;
+  DWORD n = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::vector<wchar_t> buf(n);
+  DWORD got = GetFullPathNameW(W(path), n, buf.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  return U(buf.data(), got);
+}
+
 bool FileExists(const std::u16string& path) {
   DWORD a = GetFileAttributesW(W(path));
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;

@@ -68,11 +68,13 @@ int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, Mo
     } else if (a == "--module") {
       auto v = needValue("--module");
       if (!v) return 2;
-      o.module = text::Utf8ToUtf16(*v);
+      o.module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--config") {
       auto v = needValue("--config");
       if (!v) return 2;
-      o.config = text::Utf8ToUtf16(*v);
+      // Absolute from the start: the folder of a bare file name would be "" and read as the
+      // root folder wherever the folder is put in front of another name.
+      o.config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--threads" && takesFiles) {
       auto v = needValue("--threads");
       if (!v) return 2;
@@ -359,12 +361,13 @@ int RunParams(const std::vector<std::string>& args) {
   std::u16string module, out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--module" && i + 1 < args.size()) {
-      module = text::Utf8ToUtf16(args[++i]);
+      // A bare name would make the system loader search its own folders instead of this one.
+      module = platform::AbsolutePath(text::Utf8ToUtf16(args[++i]));
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       std::fprintf(stderr, "corvina: unknown option '%s'\n", args[i].c_str());
       return 2;
     } else if (out.empty()) {
-      out = text::Utf8ToUtf16(args[i]);
+      out = platform::AbsolutePath(text::Utf8ToUtf16(args[i]));
     } else {
       std::fprintf(stderr, "corvina: params takes one output file\n");
       return 2;

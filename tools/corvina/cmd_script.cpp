@@ -71,7 +71,9 @@ int RunScript(const std::vector<std::string>& args) {
     } else if (a == "--config") {
       auto v = value("--config");
       if (!v) return 2;
-      configFile = FromArg(*v);
+      // Absolute from the start: the folder of a bare file name would be "", and the plugin
+      // folder made of it the root folder.
+      configFile = platform::AbsolutePath(FromArg(*v));
     } else if (a == "--lang") {
       auto v = value("--lang");
       if (!v) return 2;
