@@ -1,0 +1,152 @@
+// The report of one lister window without the window: the file opened in its own MediaInfo
+// instance, the configuration's views, lists, libraries, language and display settings, the
+// lines of the view in force, and the rules that act on them (view switching, copy texts, the
+// right-click selection, search). A window layer keeps one TReport per window, shows the messages
+// it returns, paints its lines with its draw manager and turns the user's actions into calls here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lister/lines.h"
+
+namespace corvina::media {
+class TMediaLibrary;
+}
+namespace corvina::scripthost {
+class TScriptServices;
+}
+
+namespace corvina::lister {
+
+class TDrawManager;     // fonts, brushes, colours and sizes (lister/draw.h)
+class TDrawBackend;     // makes fonts and brushes and measures fonts for one window system
+class TPictureDecoder;  // decodes cover pictures for one window system (lister/cover.h)
+
+// Command identifiers of the View mode menu: the standard view, then one per configured view
+// (10001 + its position). They stay below the identifiers of the popup's other items (11000 and
+// up), so a view at position 999 or later gets no identifier and no menu item.
+inline constexpr int32_t kStandardViewID = 10000;
+inline constexpr int32_t kFirstViewID = 10001;
+inline constexpr int32_t kVersionItemID = 11000;
+inline constexpr int32_t kMaxMenuViews = kVersionItemID - kFirstViewID;
+
+// A report holds at most this many lines; a view that adds more is cut with a last line saying so.
+inline constexpr size_t kMaxReportLines = 50000;
+
+// One configured view.
+class TViewData {
+ public:
+  std::u16string FName;       // empty: a separator in the View mode menu
+  std::u16string Script;
+  int32_t MenuID = 0;         // kFirstViewID + position for a named view that has a menu item
+  std::u16string Extensions;  // ".MKV|.MP4|" (upper case, each with its full stop and a bar)
+};
+
+// A message the window layer shows, owned by the host's window.
+enum TMessageIcon : uint8_t { miNone, miStop, miInformation };
+struct TReportMessage {
+  std::u16string Caption;
+  std::u16string Text;
+  TMessageIcon Icon = miNone;
+};
+
+// What a window layer lends its reports; both outlive every report made with them.
+struct TReportPlatform {
+  TDrawBackend* Draw = nullptr;
+  // Null: cover lines are never appended.
+  TPictureDecoder* Pictures = nullptr;
+};
+
+enum TOpenStatus : uint8_t {
+  osShown,     // Report is set; Message, when set, is shown after the window opens
+  osDeclined,  // not a file for this plugin: no window, no message
+  osFailed,    // Message says why (unreadable configuration, no MediaInfo library); no window
+};
+
+class TReport;
+
+struct TOpenResult {
+  TOpenStatus Status = osDeclined;
+  std::optional<TReportMessage> Message;
+  std::unique_ptr<TReport> Report;
+};
+
+struct TSearchResult {
+  int32_t Found = -1;  // index of the line found (now the only selected line), or -1
+  // "Not found" (caption) with the searched text: shown when nothing was found, after which
+  // no line is selected.
+  std::optional<TReportMessage> Message;
+};
+
+class TReport {
+ public:
+  // Opens a report of AFileName as ListLoad does, from the configuration file of the module's
+  // paths (config::Paths()), and runs the first view. Never throws.
+  static TOpenResult Open(const std::u16string& AFileName, const TReportPlatform& APlatform);
+
+  ~TReport();
+  TReport(const TReport&) = delete;
+  TReport& operator=(const TReport&) = delete;
+
+  // ---- views ----
+  // MenuID of the first view named AName (ignoring the case of A to Z); -1 when there is none.
+  int32_t FindViewID(std::u16string_view AName) const;
+  // Script of the first view whose MenuID is AID; "Error loading script" when there is none.
+  std::u16string GetViewScript(int32_t AID) const;
+  // Appends the lines of a view script run on a fresh interpreter, ending with a "Script error"
+  // line when the script fails.
+  void RunViewScript(const std::u16string& S);
+  // Appends the lines of the library's own text report.
+  void ShowStandardInform();
+  void ClearLines();
+  // Replaces the lines as the View mode menu does: kStandardViewID shows the standard view with
+  // the display settings in force; any other identifier runs the view of that MenuID after
+  // restoring the initial display settings. Heights are derived again in both cases.
+  void ShowView(int32_t ACommandID);
+  // The identifier the View mode menu marks: kStandardViewID, a view's MenuID, or 0 for a view
+  // without an item.
+  int32_t CurrentView() const { return FCurrentView; }
+
+  // ---- copy, selection, search ----
+  // The clipboard text of the selected lines (ASelected[i] for line i; missing entries are not
+  // selected): values only, or names and values.
+  std::u16string CopyText(const std::vector<bool>& ASelected, bool ANamesAndValues) const;
+  // The selection after a right click on line AItem: an unselected line replaces the selection
+  // (selected cover lines stay selected); a click inside the selection keeps it.
+  std::vector<bool> RightClickSelection(std::vector<bool> ASelected, int32_t AItem) const;
+  // ListSearchTextW: forward, ignoring case, parts of words; lcs_findfirst starts at the top,
+  // otherwise after the line found last.
+  TSearchResult Search(std::u16string_view AText, int32_t AFlags);
+
+  // ---- state: the window-free fields of the lister's window state ----
+  std::unique_ptr<media::TMediaLibrary> MediaLib;
+  std::unique_ptr<scripthost::TScriptServices> Services;  // Replaces, Lang, Libs
+  std::vector<std::unique_ptr<TViewData>> Templates;
+  std::unique_ptr<TDrawManager> DM;
+  TLines Lines;
+  int32_t SearchPos = -1;
+  bool Even = false;
+
+  // From listeroptions/options.
+  std::u16string DefaultViewMode;
+  bool AutoViewMode = false;
+  std::u16string Language;
+
+  std::u16string FileName;
+  std::u16string Ext;  // ".MKV": upper case, with its full stop
+  TReportPlatform Platform;
+
+ private:
+  TReport();
+  int32_t FCurrentView = kStandardViewID;
+};
+
+// The MediaInfo version text of the last report opened in this process, shown in the popup menu.
+const std::u16string& MediaInfoVersionText();
+
+}  // namespace corvina::lister

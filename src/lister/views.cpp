@@ -1,0 +1,55 @@
+// The configured views.
+#include "lister/views.h"
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace corvina::lister {
+
+std::u16string NormalizeExtensions(std::u16string_view AAttribute) {
+  std::u16string upper = platform::UpperCaseUnicode(AAttribute);
+  std::u16string out = u".";
+  for (char16_t c : upper) {
+    if (c == u',') out += u"|.";
+    else out += c;
+  }
+  out += u'|';
+  return out;
+}
+
+void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& ATemplates) {
+  if (!AViews) return;
+  for (config::XmlNode v = AViews.first_child(); v; v = v.next_sibling()) {
+    if (!config::NameIs(v, "view")) continue;
+    auto view = std::make_unique<TViewData>();
+    view->FName = text::Utf8ToUtf16(config::ReadAttrText(v, "name", ""));
+    view->Extensions = NormalizeExtensions(text::Utf8ToUtf16(config::ReadAttrText(v, "extensions", "")));
+    view->Script = text::Utf8ToUtf16(config::FormulaText(v));
+    const size_t position = ATemplates.size();
+    if (!view->FName.empty() && position < static_cast<size_t>(kMaxMenuViews))
+      view->MenuID = kFirstViewID + static_cast<int32_t>(position);
+    ATemplates.push_back(std::move(view));
+  }
+}
+
+int32_t FindViewID(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName) {
+  for (const auto& v : ATemplates)
+    if (text::EqualsIgnoreAsciiCase(v->FName, AName)) return v->MenuID;
+  return -1;
+}
+
+std::u16string GetViewScript(const std::vector<std::unique_ptr<TViewData>>& ATemplates, int32_t AID) {
+  for (const auto& v : ATemplates)
+    if (v->MenuID == AID) return v->Script;
+  return kNoViewScript;
+}
+
+const TViewData* ViewForExtension(const std::vector<std::unique_ptr<TViewData>>& ATemplates,
+                                  std::u16string_view AExt) {
+  if (AExt.empty()) return nullptr;
+  for (const auto& v : ATemplates)
+    if (v->Extensions.find(AExt) != std::u16string::npos) return v.get();
+  return nullptr;
+}
+
+}  // namespace corvina::lister
