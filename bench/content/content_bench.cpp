@@ -9,25 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "media/mediainfo_dll.h"
+#include "modulehost/module_host.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 using namespace corvina;
 
 namespace {
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define HOSTCALL __stdcall
-#else
-#define HOSTCALL
-#endif
-
-using SetDefaultFn = void(HOSTCALL*)(void*);
-using ValueWFn = int32_t(HOSTCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
 
 struct SourceDef {
   const char16_t* name;
@@ -64,8 +57,7 @@ std::string Config(bool useBase) {
 // One loaded copy of the module in its own plugin folder, with copies of the fixtures.
 struct LoadedModule {
   std::u16string dir;
-  platform::LibraryHandle lib = nullptr;
-  ValueWFn value = nullptr;
+  modulehost::ModuleHost host;
   std::vector<std::u16string> files;
 
   explicit LoadedModule(bool useBase, int copies = 1) {
@@ -79,19 +71,17 @@ struct LoadedModule {
         platform::CopyFileNoOverwrite(Fixtures() + u"/" + f, target);
         files.push_back(target);
       }
-    lib = platform::LoadLibraryAt(module);
-    auto setDefault = reinterpret_cast<SetDefaultFn>(platform::ResolveSymbol(lib, "ContentSetDefaultParams"));
-    value = reinterpret_cast<ValueWFn>(platform::ResolveSymbol(lib, "ContentGetValueW"));
-    char dps[300] = {0};
-    setDefault(dps);
+    std::string error;
+    if (!host.LoadContentPlugin(module, error)) throw std::runtime_error(error);
+    host.SetDefaultParams();
   }
   ~LoadedModule() {
-    platform::FreeLibraryHandle(lib);
+    host.Unload();
     platform::RemoveTree(dir.substr(0, dir.size() - 1));
   }
   int32_t Ask(const std::u16string& file, int32_t field) {
     alignas(8) char buf[2048];
-    return value(file.c_str(), field, 0, buf, sizeof buf, 0);
+    return host.GetValueW(file, field, 0, buf, sizeof buf, 0);
   }
 };
 

@@ -5,11 +5,13 @@
 
 #include "config/numbers.h"
 #include "config/options.h"
-#include "content/contplug.h"
+#include "hostapi/contplug.h"
 #include "log/threaded_log.h"
 #include "platform/text.h"
 
 namespace corvina::content {
+
+using namespace hostapi;  // the host's result codes and field types
 
 namespace {
 

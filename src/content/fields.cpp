@@ -3,12 +3,14 @@
 
 #include "config/names.h"
 #include "config/options.h"
-#include "content/contplug.h"
+#include "hostapi/contplug.h"
 #include "log/threaded_log.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 namespace corvina::content {
+
+using namespace hostapi;  // the host's result codes and field types
 
 namespace {
 

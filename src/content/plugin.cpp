@@ -19,7 +19,7 @@
 #include "config/xml.h"
 #include "content/cache.h"
 #include "content/columns.h"
-#include "content/contplug.h"
+#include "hostapi/contplug.h"
 #include "content/evaluate.h"
 #include "content/fields.h"
 #include "log/threaded_log.h"
@@ -32,6 +32,8 @@
 #include "scripthost/lists.h"
 
 namespace corvina::content {
+
+using namespace hostapi;  // the host's result codes and field types
 
 using log::DebugLog;
 

@@ -2,12 +2,12 @@
 // its origin, may unwind into the host.
 #include "module/exports.h"
 
-#include "content/contplug.h"
+#include "hostapi/contplug.h"
 #include "content/option_list.h"
 #include "platform/platform.h"
 #include "content/plugin.h"
 
-CORVINA_API void DCPCALL ContentSetDefaultParams(ContentDefaultParamStruct*) {
+CORVINA_API void DCPCALL ContentSetDefaultParams(corvina::hostapi::ContentDefaultParamStruct*) {
   try {
     corvina::content::InitializePlugin();
   } catch (...) {
@@ -19,7 +19,7 @@ CORVINA_API int32_t DCPCALL ContentGetSupportedField(int32_t FieldIndex, char* F
   try {
     return corvina::content::GetSupportedField(FieldIndex, FieldName, Units, maxlen);
   } catch (...) {
-    return corvina::content::ft_nomorefields;
+    return corvina::hostapi::ft_nomorefields;
   }
 }
 

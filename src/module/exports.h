@@ -1,22 +1,14 @@
-// The module's export table: plain, undecorated C names; the standard (callee-cleans) calling
-// convention on 32-bit Windows, the C convention elsewhere. Wide texts are UTF-16 on every OS.
+// The module's export table: plain, undecorated C names in the hosts' calling convention
+// (hostapi/plugcall.h).
 #pragma once
 
 #include <cstdint>
 
-#ifdef _WIN32
-#define DCPCALL __stdcall
-#define CORVINA_API extern "C"
-typedef wchar_t WCHAR_T;
-#else
-#define DCPCALL
-#define CORVINA_API extern "C" __attribute__((visibility("default")))
-typedef uint16_t WCHAR_T;
-#endif
+#include "hostapi/contplug.h"
+#include "hostapi/plugcall.h"
 
-struct ContentDefaultParamStruct;
 
-CORVINA_API void DCPCALL ContentSetDefaultParams(ContentDefaultParamStruct* dps);
+CORVINA_API void DCPCALL ContentSetDefaultParams(corvina::hostapi::ContentDefaultParamStruct* dps);
 CORVINA_API int32_t DCPCALL ContentGetSupportedField(int32_t FieldIndex, char* FieldName, char* Units,
                                                      int32_t maxlen);
 CORVINA_API int32_t DCPCALL ContentGetValueW(WCHAR_T* FileName, int32_t FieldIndex, int32_t UnitIndex,

@@ -6,7 +6,7 @@
 #include "config/options.h"
 #include "config/paths.h"
 #include "content/columns.h"
-#include "content/contplug.h"
+#include "hostapi/contplug.h"
 #include "content/evaluate.h"
 #include "content/fields.h"
 #include "log/threaded_log.h"
@@ -15,6 +15,7 @@
 
 using namespace corvina;
 using namespace corvina::content;
+using namespace corvina::hostapi;
 using text::U16;
 
 namespace {

@@ -1,6 +1,8 @@
 // The plugin-folder fixture for module tests.
 #include "plugin_fixture.h"
 
+#include "hostapi/contplug.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -13,16 +15,6 @@
 namespace corvina::testing {
 
 namespace {
-
-struct DefaultParams {
-  int32_t size;
-  uint32_t low, hi;
-  char ini[260];
-};
-using SetDefaultFn = void(TEST_HOSTCALL*)(DefaultParams*);
-using SupportedFn = int32_t(TEST_HOSTCALL*)(int32_t, char*, char*, int32_t);
-using ValueWFn = int32_t(TEST_HOSTCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
-using ValueAFn = int32_t(TEST_HOSTCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
 
 // The build hands over Linux paths; under Wine the Linux root is drive Z:.
 std::u16string HostPath(std::u16string p) {
@@ -102,29 +94,17 @@ bool PluginFolder::Load() {
     ADD_FAILURE() << "cannot copy the module from " << text::U8(BuiltModulePath());
     return false;
   }
-  lib_ = platform::LoadLibraryAt(target);
-  if (lib_ == nullptr) {
-    ADD_FAILURE() << "cannot load " << text::U8(target);
+  std::string error;
+  if (!host_.LoadContentPlugin(target, error)) {
+    ADD_FAILURE() << error;
     return false;
   }
-  setDefault_ = platform::ResolveSymbol(lib_, "ContentSetDefaultParams");
-  supported_ = platform::ResolveSymbol(lib_, "ContentGetSupportedField");
-  valueW_ = platform::ResolveSymbol(lib_, "ContentGetValueW");
-  valueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
-  return setDefault_ && supported_ && valueW_ && valueA_;
+  return host_.HasSetDefaultParams() && host_.HasAnsiEntry();
 }
 
-void PluginFolder::Unload() {
-  if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
-  lib_ = nullptr;
-}
+void PluginFolder::Unload() { host_.Unload(); }
 
 std::string PluginFolder::SetDefaultParams() {
-  DefaultParams dps{};
-  dps.size = sizeof dps;
-  dps.hi = 2;
-  dps.low = 12;
-  std::strcpy(dps.ini, "contplug.ini");
 #ifdef _WIN32
   // The configuration error is a modal message box; a watcher reads and dismisses it so the
   // test neither hangs nor misses it.
@@ -154,13 +134,13 @@ std::string PluginFolder::SetDefaultParams() {
       Sleep(10);
     }
   });
-  reinterpret_cast<SetDefaultFn>(setDefault_)(&dps);
+  host_.SetDefaultParams();
   done = true;
   watcher.join();
   return shown;
 #else
   ::testing::internal::CaptureStderr();
-  reinterpret_cast<SetDefaultFn>(setDefault_)(&dps);
+  host_.SetDefaultParams();
   std::string err = ::testing::internal::GetCapturedStderr();
   const std::string prefix = "Corvina: ";
   if (err.rfind(prefix, 0) == 0) err = err.substr(prefix.size());
@@ -170,50 +150,36 @@ std::string PluginFolder::SetDefaultParams() {
 }
 
 int32_t PluginFolder::GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen) {
-  return reinterpret_cast<SupportedFn>(supported_)(index, name, units, maxlen);
+  return host_.GetSupportedField(index, name, units, maxlen);
 }
 
 std::vector<PluginFolder::Field> PluginFolder::Fields() {
   std::vector<Field> out;
-  for (int32_t i = 0; i < 1000; ++i) {
-    char name[260] = {0}, units[260] = {0};
-    int32_t t = GetSupportedField(i, name, units, 260);
-    if (t == 0) break;
-    out.push_back({t, name, units});
-  }
+  for (const auto& f : host_.Fields()) out.push_back({f.type, f.name, f.units});
   return out;
 }
 
 int32_t PluginFolder::GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value,
                                 int32_t maxlen, int32_t flags) {
-  return reinterpret_cast<ValueWFn>(valueW_)(file.c_str(), field, unit, value, maxlen, flags);
+  return host_.GetValueW(file, field, unit, value, maxlen, flags);
 }
 
 int32_t PluginFolder::GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                                 int32_t flags) {
-  return reinterpret_cast<ValueAFn>(valueA_)(file.c_str(), field, unit, value, maxlen, flags);
+  return host_.GetValueA(file, field, unit, value, maxlen, flags);
 }
 
 std::string PluginFolder::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t* result,
                                 int32_t maxlen) {
-  std::vector<uint64_t> buf(static_cast<size_t>(maxlen) / 8 + 2, 0);
-  int32_t r = GetValueW(file, field, unit, buf.data(), maxlen, 1);
-  if (r == 0) r = GetValueW(file, field, unit, buf.data(), maxlen, 0);
-  if (result) *result = r;
-  switch (r) {
-    case 1: {
-      int32_t v;
-      std::memcpy(&v, buf.data(), 4);
-      return std::to_string(v);
-    }
-    case 2:
-    case 10: {
-      int64_t v;
-      std::memcpy(&v, buf.data(), 8);
-      return std::to_string(v);
-    }
-    case 11:
-      return text::U8(std::u16string(reinterpret_cast<const char16_t*>(buf.data())));
+  modulehost::ValueResult v = host_.Value(file, field, unit, maxlen);
+  if (result) *result = v.result;
+  switch (v.result) {
+    case hostapi::ft_numeric_32:
+    case hostapi::ft_numeric_64:
+    case hostapi::ft_datetime:
+      return std::to_string(v.number);
+    case hostapi::ft_stringw:
+      return v.text;
     default:
       return "";
   }

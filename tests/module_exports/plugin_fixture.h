@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "modulehost/module_host.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 namespace corvina::testing {
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define TEST_HOSTCALL __stdcall
-#else
-#define TEST_HOSTCALL
-#endif
 
 class PluginFolder {
  public:
@@ -58,11 +53,7 @@ class PluginFolder {
 
  private:
   std::u16string dir_;
-  platform::LibraryHandle lib_ = nullptr;
-  void* setDefault_ = nullptr;
-  void* supported_ = nullptr;
-  void* valueW_ = nullptr;
-  void* valueA_ = nullptr;
+  modulehost::ModuleHost host_;
 };
 
 // Paths handed to the tests by the build.

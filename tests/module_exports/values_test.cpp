@@ -7,17 +7,16 @@
 #include <regex>
 #include <thread>
 
+#include "hostapi/contplug.h"
 #include "plugin_fixture.h"
 
 using namespace corvina;
+using namespace corvina::hostapi;
 using corvina::testing::PluginFolder;
 using text::U16;
 using text::U8;
 
 namespace {
-
-constexpr int32_t ft_numeric_32 = 1, ft_numeric_64 = 2, ft_string = 8, ft_datetime = 10, ft_stringw = 11;
-constexpr int32_t ft_nosuchfield = -1, ft_fileerror = -2, ft_fieldempty = -3;
 
 // The first element of a name wins, so options given by a test come before the defaults.
 std::string Options(const std::string& extra) {

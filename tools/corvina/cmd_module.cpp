@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "commands.h"
-#include "module_host.h"
+#include "modulehost/module_host.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 namespace corvina::tool {
+
+using modulehost::FieldInfo;
+using modulehost::FieldTypeName;
+using modulehost::ModuleHost;
+using modulehost::ResultName;
+using modulehost::ValueResult;
 
 namespace {
 
@@ -184,10 +190,10 @@ struct Entry {
 std::vector<Entry> EntriesOf(const std::vector<FieldInfo>& fields) {
   std::vector<Entry> entries;
   for (const auto& f : fields) {
-    if (f.units.empty()) {
+    if (f.unitNames.empty()) {
       entries.push_back({&f, 0, ""});
     } else {
-      for (size_t u = 0; u < f.units.size(); ++u) entries.push_back({&f, static_cast<int32_t>(u), f.units[u]});
+      for (size_t u = 0; u < f.unitNames.size(); ++u) entries.push_back({&f, static_cast<int32_t>(u), f.unitNames[u]});
     }
   }
   return entries;
@@ -231,7 +237,7 @@ std::string OneLine(std::string s) {
 // Lays out the plugin folder, loads the module and makes the host's start-up call.
 bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host) {
   std::string error;
-  if (!folder.Prepare(o, error) || !host.Load(folder.ModulePath(), error)) {
+  if (!folder.Prepare(o, error) || !host.LoadContentPlugin(folder.ModulePath(), error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return false;
   }
@@ -255,16 +261,14 @@ int RunFields(const std::vector<std::string>& args) {
       out += i ? ",\n " : "";
       out += "{\"index\": " + std::to_string(f.index) + ", \"name\": " + JsonString(f.name) +
              ", \"type\": \"" + FieldTypeName(f.type) + "\", \"units\": [";
-      for (size_t u = 0; u < f.units.size(); ++u) out += (u ? ", " : "") + JsonString(f.units[u]);
+      for (size_t u = 0; u < f.unitNames.size(); ++u) out += (u ? ", " : "") + JsonString(f.unitNames[u]);
       out += "]}";
     }
     out += "]\n";
     std::fputs(out.c_str(), stdout);
   } else {
     for (const auto& f : fields) {
-      std::string units;
-      for (size_t u = 0; u < f.units.size(); ++u) units += (u ? "|" : "") + f.units[u];
-      std::printf("%d\t%s\t%s\t%s\n", f.index, f.name.c_str(), FieldTypeName(f.type), units.c_str());
+      std::printf("%d\t%s\t%s\t%s\n", f.index, f.name.c_str(), FieldTypeName(f.type), f.units.c_str());
     }
   }
   host.Unload();
@@ -351,12 +355,6 @@ int RunValues(const std::vector<std::string>& args) {
 
 namespace corvina::tool {
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define PARAMSCALL __stdcall
-#else
-#define PARAMSCALL
-#endif
-
 int RunParams(const std::vector<std::string>& args) {
   std::u16string module, out;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -378,23 +376,20 @@ int RunParams(const std::vector<std::string>& args) {
     return 2;
   }
   if (module.empty()) module = FolderOf(platform::ModuleFileName()) + kModuleName;
-  platform::LibraryHandle lib = platform::LoadLibraryAt(module);
-  if (lib == nullptr) {
-    std::fprintf(stderr, "corvina: cannot load module %s\n", text::Utf16ToUtf8(module).c_str());
+  ModuleHost host;
+  std::string error;
+  if (!host.Load(module, error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return 1;
   }
-  using Fn = int32_t(PARAMSCALL*)(void*, void*, char*, int32_t);
-  auto fn = reinterpret_cast<Fn>(platform::ResolveSymbol(lib, "SaveLibraryOptionsList"));
-  if (fn == nullptr) {
+  if (!host.HasSaveLibraryOptionsList()) {
     std::fprintf(stderr, "corvina: the module has no SaveLibraryOptionsList\n");
-    platform::FreeLibraryHandle(lib);
     return 1;
   }
-  // The export takes the name as the host's 8-bit command line would carry it.
-  std::string name = platform::Utf16ToAnsi(out);
   platform::DeleteFileAt(out);
-  fn(nullptr, nullptr, name.data(), 1);
-  platform::FreeLibraryHandle(lib);
+  // The export takes the name as the host's 8-bit command line would carry it.
+  host.SaveLibraryOptionsList(platform::Utf16ToAnsi(out));
+  host.Unload();
   if (platform::FileSize64(out) <= 0) {
     std::fprintf(stderr, "corvina: no parameter list was written (is the MediaInfo library installed?)\n");
     return 1;

@@ -1,10 +1,12 @@
-// The host's content-plugin interface: result codes, field types and flags, as published for
-// Total Commander (and followed by Double Commander).
+// The hosts' content-plugin interface: result codes, field types and flags, and the structures,
+// as published for Total Commander (and followed by Double Commander).
 #pragma once
 
 #include <cstdint>
 
-namespace corvina::content {
+#include "hostapi/plugcall.h"
+
+namespace corvina::hostapi {
 
 inline constexpr int32_t ft_nomorefields = 0;
 inline constexpr int32_t ft_numeric_32 = 1;
@@ -39,7 +41,7 @@ struct ContentDefaultParamStruct {
   int32_t size;
   uint32_t PluginInterfaceVersionLow;
   uint32_t PluginInterfaceVersionHi;
-  char DefaultIniName[260];
+  char DefaultIniName[kMaxPath];
 };
 
-}  // namespace corvina::content
+}  // namespace corvina::hostapi

@@ -1,32 +1,25 @@
-// The tool's host side: the same calls, in the same order, that Total Commander makes.
-#include "module_host.h"
+// The host's side of the module: the same calls, in the same order, that Total Commander makes.
+#include "modulehost/module_host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "hostapi/contplug.h"
+#include "hostapi/plugcall.h"
 #include "platform/text.h"
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define HOSTCALL __stdcall
-#else
-#define HOSTCALL
-#endif
+namespace corvina::modulehost {
 
-namespace corvina::tool {
+using namespace hostapi;
 
 namespace {
 
-struct DefaultParams {
-  int32_t size;
-  uint32_t PluginInterfaceVersionLow;
-  uint32_t PluginInterfaceVersionHi;
-  char DefaultIniName[260];
-};
-
-using SetDefaultParamsFn = void(HOSTCALL*)(DefaultParams*);
-using GetSupportedFieldFn = int32_t(HOSTCALL*)(int32_t, char*, char*, int32_t);
-using GetValueWFn = int32_t(HOSTCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
-
-constexpr int32_t kDelayIfSlow = 1;
+using SetDefaultParamsFn = void(DCPCALL*)(ContentDefaultParamStruct*);
+using GetSupportedFieldFn = int32_t(DCPCALL*)(int32_t, char*, char*, int32_t);
+using GetValueWFn = int32_t(DCPCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
+using GetValueAFn = int32_t(DCPCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
+using SaveLibraryOptionsListFn = int32_t(DCPCALL*)(void*, void*, char*, int32_t);
 
 std::vector<std::string> SplitUnits(const std::string& units) {
   std::vector<std::string> out;
@@ -46,6 +39,7 @@ std::vector<std::string> SplitUnits(const std::string& units) {
 ModuleHost::~ModuleHost() { Unload(); }
 
 bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
+  Unload();
   lib_ = platform::LoadLibraryAt(modulePath);
   if (lib_ == nullptr) {
     error = "cannot load module " + text::Utf16ToUtf8(modulePath);
@@ -55,6 +49,12 @@ bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
   getSupportedField_ = platform::ResolveSymbol(lib_, "ContentGetSupportedField");
   getValueW_ = platform::ResolveSymbol(lib_, "ContentGetValueW");
   getValueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
+  saveOptionsList_ = platform::ResolveSymbol(lib_, "SaveLibraryOptionsList");
+  return true;
+}
+
+bool ModuleHost::LoadContentPlugin(const std::u16string& modulePath, std::string& error) {
+  if (!Load(modulePath, error)) return false;
   if (!getSupportedField_ || !getValueW_) {
     error = "module " + text::Utf16ToUtf8(modulePath) + " lacks the content-plugin exports";
     Unload();
@@ -66,11 +66,12 @@ bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
 void ModuleHost::Unload() {
   if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
   lib_ = nullptr;
+  setDefaultParams_ = getSupportedField_ = getValueW_ = getValueA_ = saveOptionsList_ = nullptr;
 }
 
 void ModuleHost::SetDefaultParams() {
   if (setDefaultParams_ == nullptr) return;
-  DefaultParams dps{};
+  ContentDefaultParamStruct dps{};
   dps.size = sizeof dps;
   dps.PluginInterfaceVersionLow = 12;
   dps.PluginInterfaceVersionHi = 2;
@@ -78,59 +79,78 @@ void ModuleHost::SetDefaultParams() {
   reinterpret_cast<SetDefaultParamsFn>(setDefaultParams_)(&dps);
 }
 
+int32_t ModuleHost::GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen) {
+  return reinterpret_cast<GetSupportedFieldFn>(getSupportedField_)(index, name, units, maxlen);
+}
+
+int32_t ModuleHost::GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                              int32_t flags) {
+  return reinterpret_cast<GetValueWFn>(getValueW_)(file.c_str(), field, unit, value, maxlen, flags);
+}
+
+int32_t ModuleHost::GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                              int32_t flags) {
+  return reinterpret_cast<GetValueAFn>(getValueA_)(file.c_str(), field, unit, value, maxlen, flags);
+}
+
+bool ModuleHost::SaveLibraryOptionsList(std::string commandLine) {
+  if (saveOptionsList_ == nullptr) return false;
+  reinterpret_cast<SaveLibraryOptionsListFn>(saveOptionsList_)(nullptr, nullptr, commandLine.data(), 1);
+  return true;
+}
+
 std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {
   std::vector<FieldInfo> fields;
-  auto fn = reinterpret_cast<GetSupportedFieldFn>(getSupportedField_);
   std::vector<char> name(static_cast<size_t>(maxlen)), units(static_cast<size_t>(maxlen));
   // The host stops at the first ft_nomorefields; a bound keeps a faulty module from looping us.
   for (int32_t i = 0; i < 100000; ++i) {
     std::fill(name.begin(), name.end(), 0);
     std::fill(units.begin(), units.end(), 0);
-    int32_t type = fn(i, name.data(), units.data(), maxlen);
-    if (type == 0) break;
+    int32_t type = GetSupportedField(i, name.data(), units.data(), maxlen);
+    if (type == ft_nomorefields) break;
     FieldInfo f;
     f.index = i;
-    f.name = std::string(name.data(), strnlen(name.data(), name.size()));
-    f.units = SplitUnits(std::string(units.data(), strnlen(units.data(), units.size())));
     f.type = type;
+    f.name = std::string(name.data(), strnlen(name.data(), name.size()));
+    f.units = std::string(units.data(), strnlen(units.data(), units.size()));
+    f.unitNames = SplitUnits(f.units);
     fields.push_back(std::move(f));
   }
   return fields;
 }
 
 ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen) {
-  auto fn = reinterpret_cast<GetValueWFn>(getValueW_);
   // 8-byte aligned, with room for a 64-bit value even when maxlen is tiny.
   std::vector<uint64_t> buffer(static_cast<size_t>(maxlen) / 8 + 2, 0);
-  int32_t r = fn(file.c_str(), field, unit, buffer.data(), maxlen, kDelayIfSlow);
-  if (r == 0) {
+  int32_t r = GetValueW(file, field, unit, buffer.data(), maxlen, CONTENT_DELAYIFSLOW);
+  if (r == ft_delayed) {
     std::fill(buffer.begin(), buffer.end(), 0);
-    r = fn(file.c_str(), field, unit, buffer.data(), maxlen, 0);
+    r = GetValueW(file, field, unit, buffer.data(), maxlen, 0);
   }
   ValueResult v;
   v.result = r;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
   switch (r) {
-    case 1: {
+    case ft_numeric_32: {
       int32_t x;
       std::memcpy(&x, bytes, 4);
       v.number = x;
       break;
     }
-    case 2: {
+    case ft_numeric_64: {
       int64_t x;
       std::memcpy(&x, bytes, 8);
       v.number = x;
       break;
     }
-    case 10: {
+    case ft_datetime: {
       uint64_t x;
       std::memcpy(&x, bytes, 8);
       v.number = static_cast<int64_t>(x);
       v.text = FileTimeToIso(x);
       break;
     }
-    case 11: {
+    case ft_stringw: {
       const auto* w = reinterpret_cast<const char16_t*>(bytes);
       size_t n = 0;
       size_t cap = static_cast<size_t>(maxlen) / 2;
@@ -138,7 +158,7 @@ ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t
       v.text = text::Utf16ToUtf8(std::u16string_view(w, n));
       break;
     }
-    case 8: {
+    case ft_string: {
       const auto* c = reinterpret_cast<const char*>(bytes);
       v.text = text::Utf16ToUtf8(platform::AnsiToUtf16(std::string(c, strnlen(c, static_cast<size_t>(maxlen)))));
       break;
@@ -208,4 +228,4 @@ std::string FileTimeToIso(uint64_t ft) {
   return buf;
 }
 
-}  // namespace corvina::tool
+}  // namespace corvina::modulehost

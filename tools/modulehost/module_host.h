@@ -1,0 +1,79 @@
+// The host side of the module, shared by the tool, the module tests and the benchmarks: loads a
+// built Corvina module by path, resolves its exports and calls them exactly as a file manager
+// does. Nothing here knows Corvina's internals; it speaks only the hosts' interfaces (hostapi/).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace corvina::modulehost {
+
+struct FieldInfo {
+  int32_t index = 0;
+  int32_t type = 0;
+  std::string name;   // as the module wrote it (8-bit bytes)
+  std::string units;  // as the module wrote it: names joined by '|', empty for none
+  std::vector<std::string> unitNames;  // the same, split
+};
+
+struct ValueResult {
+  int32_t result = 0;
+  // Decoded according to result: text for ft_stringw/ft_string, number for numeric results,
+  // ISO 8601 text for ft_datetime; empty otherwise.
+  std::string text;
+  int64_t number = 0;
+  bool operator==(const ValueResult&) const = default;
+};
+
+class ModuleHost {
+ public:
+  ModuleHost() = default;
+  ~ModuleHost();
+  ModuleHost(const ModuleHost&) = delete;
+  ModuleHost& operator=(const ModuleHost&) = delete;
+
+  // Loads the module and resolves whichever exports it has; message on failure.
+  bool Load(const std::u16string& modulePath, std::string& error);
+  // Load, and fail (unloaded again) unless the content plugin's field and value exports are there.
+  bool LoadContentPlugin(const std::u16string& modulePath, std::string& error);
+  void Unload();
+  bool Loaded() const { return lib_ != nullptr; }
+
+  bool HasSetDefaultParams() const { return setDefaultParams_ != nullptr; }
+  bool HasAnsiEntry() const { return getValueA_ != nullptr; }
+  bool HasSaveLibraryOptionsList() const { return saveOptionsList_ != nullptr; }
+
+  // The host's start-up call (interface version 2.12, "contplug.ini"); nothing without the export.
+  void SetDefaultParams();
+  // The exports as they are.
+  int32_t GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen);
+  int32_t GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                    int32_t flags);
+  int32_t GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                    int32_t flags);
+  // The command-line-runner call with an 8-bit command line; false without the export.
+  bool SaveLibraryOptionsList(std::string commandLine);
+
+  // Every field, up to the first ft_nomorefields.
+  std::vector<FieldInfo> Fields(int32_t maxlen = 260);
+  // First with CONTENT_DELAYIFSLOW, then (when delayed) without, as the host does.
+  ValueResult Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen);
+
+ private:
+  platform::LibraryHandle lib_ = nullptr;
+  void* setDefaultParams_ = nullptr;
+  void* getSupportedField_ = nullptr;
+  void* getValueW_ = nullptr;
+  void* getValueA_ = nullptr;
+  void* saveOptionsList_ = nullptr;
+};
+
+const char* FieldTypeName(int32_t type);
+const char* ResultName(int32_t result);
+// FILETIME (100 ns since 1601-01-01) as ISO 8601 local-less text.
+std::string FileTimeToIso(uint64_t fileTime);
+
+}  // namespace corvina::modulehost
