@@ -10,9 +10,7 @@
 #include "content/fields.h"
 #include "platform/text.h"
 #include "scripthost/extcalc.h"
-#include "scripthost/functions.h"
-#include "scripthost/lang.h"
-#include "scripthost/lists.h"
+#include "scripthost/services.h"
 
 using namespace corvina;
 
@@ -22,30 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config::XmlNode root = doc.Root();
 
   scripthost::TExtPasCalc calc;
-  scripthost::RegisterPasCalcFunctions(calc);
-  scripthost::TReplaceHost lists;
-  scripthost::TLibsHost libs;
-  scripthost::TLangHost lang;
-  calc.Replaces = &lists;
-  calc.Libs = &libs;
-  calc.Lang = &lang;
+  scripthost::TScriptServices services;
+  services.Attach(calc);
   // Scripts of a configuration may loop forever; the host of this target stops them.
   int steps = 0;
   calc.SetProcessProc([&steps](script::TPasCalc& c) {
     if (++steps > 20000) c.Stop = true;
   });
   try {
-    scripthost::ReadLists(config::ChildElement(root, "lists"), lists);
+    services.ReadLists(root);
   } catch (const std::exception&) {
   }
   try {
-    scripthost::ReadFuncLibs(config::ChildElement(root, "funclibs"), libs);
+    services.ReadFuncLibs(root);
   } catch (const std::exception&) {
   }
   content::TFieldHost host;
   content::ReadSources(config::ChildElement(root, "sources"), host);
   content::ReadColumns(config::ChildElement(root, "columns"), host, calc,
-                       [&](const std::string& n) { return lists.ListExists(text::Utf8ToUtf16(n)); });
+                       [&](const std::string& n) { return services.Replaces.ListExists(text::Utf8ToUtf16(n)); });
   int i = 0;
   for (auto& s : host.FSources) {
     s->FValue = text::Utf8ToUtf16(std::to_string(i++ * 7) + "|x");

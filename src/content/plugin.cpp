@@ -27,9 +27,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "scripthost/extcalc.h"
-#include "scripthost/functions.h"
-#include "scripthost/lang.h"
-#include "scripthost/lists.h"
+#include "scripthost/services.h"
 
 namespace corvina::content {
 
@@ -53,9 +51,7 @@ struct ContentState {
   std::unique_ptr<media::TMediaLibrary> MediaLibrary;
   std::unique_ptr<scripthost::TExtPasCalc> Calc;
   std::unique_ptr<TFieldHost> FieldHost;
-  std::unique_ptr<scripthost::TReplaceHost> ReplaceLists;
-  std::unique_ptr<scripthost::TLangHost> Lang;
-  std::unique_ptr<scripthost::TLibsHost> Libs;
+  std::unique_ptr<scripthost::TScriptServices> Services;  // lists, language, libraries of Calc
   std::unique_ptr<ValueCache> Database;
   int32_t FieldCount = 0;
 
@@ -129,27 +125,15 @@ void BuildState(ContentState& st, config::XmlNode root, const std::u16string& me
     return;
   }
   st.Calc = std::make_unique<scripthost::TExtPasCalc>();
-  scripthost::RegisterPasCalcFunctions(*st.Calc);
+  st.Services = std::make_unique<scripthost::TScriptServices>();
+  st.Services->Attach(*st.Calc);
   st.FieldHost = std::make_unique<TFieldHost>();
-
-  st.ReplaceLists = std::make_unique<scripthost::TReplaceHost>();
-  st.Calc->Replaces = st.ReplaceLists.get();
-  scripthost::ReadLists(config::ChildElement(root, "lists"), *st.ReplaceLists);
-
-  st.Lang = std::make_unique<scripthost::TLangHost>();
-  st.Calc->Lang = st.Lang.get();
-  st.Lang->DetectLanguage();
-  st.Lang->AddLanguageFile(paths.PluginPath + kLangFileName);
-  st.Lang->LoadLanguage();
-
-  st.Libs = std::make_unique<scripthost::TLibsHost>();
-  st.Calc->Libs = st.Libs.get();
-  scripthost::ReadFuncLibs(config::ChildElement(root, "funclibs"), *st.Libs);
+  st.Services->ReadConfiguration(root, paths.PluginPath);
 
   ReadSources(config::ChildElement(root, "sources"), *st.FieldHost);
   st.Database = SetupDatabase(*st.FieldHost);
   ReadColumns(config::ChildElement(root, "columns"), *st.FieldHost, *st.Calc,
-              [&](const std::string& name) { return st.ReplaceLists->ListExists(text::Utf8ToUtf16(name)); });
+              [&](const std::string& name) { return st.Services->Replaces.ListExists(text::Utf8ToUtf16(name)); });
 }
 
 }  // namespace

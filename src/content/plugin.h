@@ -12,7 +12,6 @@ namespace corvina::content {
 inline constexpr const char16_t* kConfigErrorText = u"Error in configuration file! Please check it's structure.";
 inline constexpr const char16_t* kCaption = u"Corvina";
 inline constexpr const char16_t* kLogFileName = u"debug.log";
-inline constexpr const char16_t* kLangFileName = u"Corvina.lng";
 
 // At module load: paths, and the sample configuration copied into place when the configuration
 // file is missing.

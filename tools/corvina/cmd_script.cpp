@@ -11,9 +11,7 @@
 #include "platform/text.h"
 #include "script/pascalc.h"
 #include "scripthost/extcalc.h"
-#include "scripthost/functions.h"
-#include "scripthost/lang.h"
-#include "scripthost/lists.h"
+#include "scripthost/services.h"
 
 namespace corvina::tool {
 
@@ -111,13 +109,8 @@ int RunScript(const std::vector<std::string>& args) {
   }
 
   scripthost::TExtPasCalc calc;
-  scripthost::RegisterPasCalcFunctions(calc);
-  scripthost::TReplaceHost lists;
-  scripthost::TLibsHost libs;
-  scripthost::TLangHost language;
-  calc.Replaces = &lists;
-  calc.Libs = &libs;
-  calc.Lang = &language;
+  scripthost::TScriptServices services;
+  services.Attach(calc);
 
   config::XmlDocument doc;
   if (!configFile.empty()) {
@@ -131,18 +124,13 @@ int RunScript(const std::vector<std::string>& args) {
     std::u16string folder = slash == std::u16string::npos ? std::u16string() : configFile.substr(0, slash + 1);
     config::SetPaths(config::ComputeModulePaths(folder + u"Corvina.wdx"));
     try {
-      scripthost::ReadLists(config::ChildElement(doc.Root(), "lists"), lists);
-      scripthost::ReadFuncLibs(config::ChildElement(doc.Root(), "funclibs"), libs);
+      services.ReadConfiguration(doc.Root(), config::Paths().PluginPath, lang);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "corvina: configuration: %s\n", e.what());
       return 1;
     }
-  }
-  if (lang.empty()) language.DetectLanguage();
-  else language.FLanguage = lang;
-  if (!configFile.empty()) {
-    language.AddLanguageFile(config::Paths().PluginPath + u"Corvina.lng");
-    language.LoadLanguage();
+  } else {
+    services.LoadLanguage(lang, {});
   }
 
   calc.SetValue(u"Output", script::TValue::String(u""));
