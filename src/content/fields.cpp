@@ -5,7 +5,7 @@
 #include "config/options.h"
 #include "hostapi/contplug.h"
 #include "log/threaded_log.h"
-#include "platform/platform.h"
+#include "media/stream_kinds.h"
 #include "platform/text.h"
 
 namespace corvina::content {
@@ -14,12 +14,10 @@ using namespace hostapi;  // the host's result codes and field types
 
 namespace {
 
-constexpr const char* kStreamKindNames[] = {"General", "Video", "Audio", "Text", "Other", "Image", "Menu"};
-
-uint8_t StreamKindFromName(const std::string& context) {
-  for (uint8_t i = 0; i < 7; ++i)
-    if (text::EqualsIgnoreAsciiCase(context, kStreamKindNames[i])) return i;
-  return 255;
+// 255 for a context that names no stream kind.
+uint8_t ContextFromName(const std::string& context) {
+  int kind = media::StreamKindFromName(text::Utf8ToUtf16(context));
+  return kind < 0 ? 255 : static_cast<uint8_t>(kind);
 }
 
 }  // namespace
@@ -66,27 +64,12 @@ bool ReadSources(config::XmlNode node, TFieldHost& host) {
       }
     }
     TSource* s = host.AddSource(*name, *field);
-    s->FContext = StreamKindFromName(config::ReadAttrText(c, "context", "General"));
+    s->FContext = ContextFromName(config::ReadAttrText(c, "context", "General"));
     auto stream = config::Attribute(c, "stream");
     s->FStreamID = (stream && *stream == "*") ? -1 : config::ReadAttrInteger(c, "stream", 0);
     s->FPostProcess = text::EqualsIgnoreAsciiCase(config::ReadAttrText(c, "process", ""), "fix_cp") ? ptFixCodepage : 0;
   }
   return true;
-}
-
-std::u16string RepairCodepage(const std::u16string& V) {
-  std::u16string W;
-  W.reserve(V.size());
-  for (char16_t c : V)
-    if (c != u'?') W.push_back(c);
-  if (W.empty()) return W;
-  std::string B = text::Utf16ToLatin1(W);
-  std::u16string R = platform::AnsiToUtf16(B);
-  // A byte the ANSI code page cannot read comes back as '?' on Windows; a UTF-8 ANSI code page
-  // (Linux) marks it U+FFFD instead. Either means the text was not mis-decoded ANSI.
-  for (char16_t c : R)
-    if (c == u'?' || c == 0xFFFD) return W;
-  return R;
 }
 
 int32_t FieldTypeFromName(const std::string& name) {

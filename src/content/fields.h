@@ -79,10 +79,6 @@ class TFieldHost {
 // reading stopped at an invalid source.
 bool ReadSources(config::XmlNode node, TFieldHost& host);
 
-// Text decoded from 8-bit bytes as ISO 8859-1 although the bytes were in the system's ANSI code
-// page, turned back into what was meant.
-std::u16string RepairCodepage(const std::u16string& V);
-
 // Host field type of a coltype text (exact comparison).
 int32_t FieldTypeFromName(const std::string& name);
 

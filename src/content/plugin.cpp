@@ -23,6 +23,7 @@
 #include "content/evaluate.h"
 #include "content/fields.h"
 #include "log/threaded_log.h"
+#include "media/codepage.h"
 #include "media/media_library.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -276,7 +277,7 @@ int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitInde
       std::u16string v = st->MediaLibrary->GetValue(text::Utf8ToUtf16(s->FMLFieldName),
                                                     static_cast<media::TMIStreamKind>(s->FContext), s->FStreamID,
                                                     media::Info_Text);
-      if (s->FPostProcess & ptFixCodepage) v = RepairCodepage(v);
+      if (s->FPostProcess & ptFixCodepage) v = media::RepairCodepage(v);
       values.push_back(std::move(v));
     }
   } catch (...) {

@@ -1,23 +1,10 @@
 // The library's parameter list ("Info_Parameters_CSV") as names with their stream kinds.
-#include <array>
-
 #include "media/media_library.h"
-#include "platform/text.h"
+#include "media/stream_kinds.h"
 
 namespace corvina::media {
 
 namespace {
-
-// Headings of the list, at the ordinal of their stream kind.
-constexpr std::array<std::u16string_view, Stream_Max> kKindNames = {
-    u"General", u"Video", u"Audio", u"Text", u"Other", u"Image", u"Menu"};
-
-// Index of the heading that line is, or -1.
-int HeadingKind(std::u16string_view line) {
-  for (size_t i = 0; i < kKindNames.size(); ++i)
-    if (text::EqualsIgnoreAsciiCase(line, kKindNames[i])) return static_cast<int>(i);
-  return -1;
-}
 
 // Blanks and control characters off both ends.
 std::u16string_view Trim(std::u16string_view s) {
@@ -56,7 +43,7 @@ std::vector<TMIFieldEntry> ParseFieldList(std::u16string_view text) {
       fields.push_back({std::u16string(Trim(line.substr(0, semicolon))), static_cast<uint32_t>(section)});
       continue;
     }
-    int heading = HeadingKind(line);
+    int heading = StreamKindFromName(line);  // a heading names its stream kind
     if (heading >= 0) {
       section = heading;
       fields.push_back({u"", kFieldNoKind});

@@ -267,10 +267,3 @@ TEST(ConvertValue, ByFieldType) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buf)), u"abc");
 }
 
-TEST(RepairCodepage, PortableCases) {
-  EXPECT_EQ(RepairCodepage(u""), u"");
-  EXPECT_EQ(RepairCodepage(u"???"), u"");
-  EXPECT_EQ(RepairCodepage(u"Why?"), u"Why");
-  // Characters outside ISO 8859-1 mean the text was decoded right: only '?' goes.
-  EXPECT_EQ(RepairCodepage(u"\u041F\u0440\u0438?"), u"\u041F\u0440\u0438");
-}

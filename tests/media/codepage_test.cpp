@@ -1,10 +1,19 @@
-// The code-page repair on a system whose ANSI code page is Windows-1251.
+// The code-page repair of tag texts. Run twice: in the usual environment, and with a Windows-1251
+// ANSI code page (the environment's locale on Linux, LANG under Wine).
 #include <gtest/gtest.h>
 
-#include "content/fields.h"
+#include "media/codepage.h"
 #include "platform/platform.h"
 
-using corvina::content::RepairCodepage;
+using corvina::media::RepairCodepage;
+
+TEST(RepairCodepage, PortableCases) {
+  EXPECT_EQ(RepairCodepage(u""), u"");
+  EXPECT_EQ(RepairCodepage(u"???"), u"");
+  EXPECT_EQ(RepairCodepage(u"Why?"), u"Why");
+  // Characters outside ISO 8859-1 mean the text was decoded right: only '?' goes.
+  EXPECT_EQ(RepairCodepage(u"\u041F\u0440\u0438?"), u"\u041F\u0440\u0438");
+}
 
 TEST(RepairCodepageCp1251, LatinOneTextBecomesCyrillic) {
   // Only meaningful where the process really got the Cyrillic code page.
