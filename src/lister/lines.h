@@ -17,10 +17,11 @@ enum TLineType : uint8_t {
   ltCover,
 };
 
-// A decoded picture held by the platform's decoder (a GDI bitmap on Windows, a pixbuf on Linux).
-// Its complete type lives with the picture-decoder interface (lister/cover.h); lines hold it
-// through shared_ptr so that they can be freed where that type is not known.
-class TCoverPicture;
+// A decoded picture owned by the window system's decoder (a bitmap on Windows, a pixbuf on
+// Linux); the complete type is in lister/cover.h. Lines hold pictures through shared_ptr, so they
+// can be freed where that type is not known, and so that the cover lines of one report share the
+// one decoded picture of the file.
+class TPicture;
 
 class TListData {
  public:
@@ -41,12 +42,12 @@ class TListImageData : public TListData {
  public:
   TListImageData() : TListData(ltCover) {}
 
-  std::shared_ptr<TCoverPicture> Cover;  // the picture scaled to W x H, painted in the row
+  std::shared_ptr<const TPicture> Cover;  // the picture scaled to W x H, painted in the row
   int32_t X = 0;  // offsets of the painted picture from the row's left and top edges
   int32_t Y = 0;
   int32_t W = 0;
   int32_t H = 0;
-  std::shared_ptr<TCoverPicture> FullCover;  // the picture at its own size
+  std::shared_ptr<const TPicture> FullCover;  // the picture at its own size
   int32_t FullWidth = 0;
   int32_t FullHeight = 0;
 };
