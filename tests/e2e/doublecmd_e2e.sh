@@ -13,7 +13,8 @@
 #   CORVINA_E2E_KEEP=1    keep the temporary folder (config, plugin folder, logs) and print its path
 #   CORVINA_E2E_EXPECTED  the expected table (default: expected.tsv beside this script)
 #   CORVINA_E2E_CONFIG    the plugin configuration (default: e2e-config.xml beside this script)
-#   CORVINA_E2E_FIXTURES  the folder shown in the panels (default: fixtures/media of the repository)
+#   CORVINA_E2E_FIXTURES  the folder whose files the table names (default: fixtures/media of the
+#                         repository); the panels show copies of just those files
 #   CORVINA_E2E_TRACE=1   run Double Commander under gdb and log every call of the plugin's exports
 #                         (thread, arguments) among its output (lines "CALL ..."); use with KEEP
 set -u
@@ -92,6 +93,15 @@ left_ncols=$(panel_columns left | awk -F'\t' '{ print NF + 0 }')
 right_ncols=$(panel_columns right | awk -F'\t' '{ print NF + 0 }')
 [ "$left_ncols" != "$right_ncols" ] ||
   fail "the panels in $expected_file need different numbers of columns (they are told apart by it)"
+
+# The panels show a folder of their own holding the files the table names, copied from the
+# fixtures, so that a fixture added for other tests does not change what the panels list.
+media="$work/media"
+mkdir -p "$media"
+while IFS= read -r name; do
+  cp "$fixtures/$name" "$media/" || fail "no fixture $name in $fixtures"
+done < <(grep -hE $'^(left|right)\t' "$expected_file" | cut -f2 | LC_ALL=C sort -u)
+fixtures=$media
 
 columns_set_xml() {  # NAME PANEL
   local func
