@@ -1,0 +1,239 @@
+// The report's drawing settings: for every kind of drawn element a font, a text colour and a
+// background brush, plus eight row heights and margins. Values start from built-in defaults, are
+// overridden by the configuration's `display` keys, saved as the window's initial set, and may be
+// changed by a view script through DisplayOption; switching to a configured view restores the
+// initial set.
+//
+// Fonts and brushes come from a TDrawBackend and are shared: one per distinct (face ignoring
+// case, size, style) and one per colour. Both caches are bounded so that a view asking for any
+// number of distinct sizes or colours cannot exhaust the window system's objects (Windows gives a
+// process 10,000 GDI objects, shared by every window of the host): past the bound the least
+// recently used object that neither the current nor the initial set refers to is deleted. An
+// object the sets refer to is never deleted, so the handles the window paints with stay valid.
+//
+// Every number that reaches a row height, a margin or a font size is held to the bounds below,
+// whatever the configuration or a script asked for, so no derived height or margin overflows or
+// becomes zero or negative.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/xml.h"
+#include "lister/draw_backend.h"
+
+namespace corvina::lister {
+
+// The element a setting belongs to.
+enum TDrawType : uint8_t {
+  dtHeader,
+  dtSubHeader,
+  dtCover,
+  dtBackground,
+  dtLine,
+  dtEvenLine,
+  dtFieldText,
+  dtInfoText,
+  dtHighlight,
+};
+inline constexpr int kDrawTypeCount = 9;
+
+// The numeric options, in pixels. A height of 0 is derived from the font.
+enum TDrawOptions : uint8_t {
+  doHeaderHeight,
+  doSubHeaderHeight,
+  doLineHeight,
+  doCoverHeight,
+  doHeaderMargin,
+  doSubHeaderMargin,
+  doFieldMargin,
+  doInfoMargin,
+};
+inline constexpr int kDrawOptionCount = 8;
+
+// ---- bounds -------------------------------------------------------------------------------------
+
+// The owner-drawn list box cannot make an item taller than 255 pixels; every row height is at
+// most this and at least 1.
+inline constexpr int32_t kMaxRowHeight = 255;
+// Height options are kept in [0, kMaxRowHeight]: a negative height reads as 0 (derived).
+// Margins are kept in [0, kMaxMargin], wider than any screen, so that margin plus text width
+// never overflows.
+inline constexpr int32_t kMaxMargin = 10000;
+// Font sizes are kept in [1, kMaxFontSize]; a size of 0 (also what an attribute that is not a
+// whole number gives) means kDefaultFontSize, a negative size its magnitude.
+inline constexpr int32_t kMaxFontSize = 255;
+inline constexpr int32_t kDefaultFontSize = 13;
+// What a backend's measurement may contribute to a font height (GetFontHeight: Ay plus 2).
+inline constexpr int32_t kMaxFontHeight = 1024;
+// Cache bounds; each is more than the 18 objects the current and the initial set can refer to.
+inline constexpr size_t kMaxCachedFonts = 32;
+inline constexpr size_t kMaxCachedBrushes = 64;
+
+// ---- data model ---------------------------------------------------------------------------------
+
+// Exchanges bits 0-7 with bits 16-23, keeps bits 8-15 and clears bits 24-31: converts between the
+// configuration's red-green-blue order and the platform's colour reference.
+constexpr uint32_t SwapColor(uint32_t AColor) {
+  return ((AColor & 0xFFu) << 16) | (AColor & 0xFF00u) | ((AColor >> 16) & 0xFFu);
+}
+
+struct TResFont {
+  std::u16string Face;
+  int32_t Size = 0;
+  int32_t Style = 0;
+  TGdiHandle Handle = 0;
+  int32_t Height = 0;    // GetFontHeight of the font
+  uint64_t LastUse = 0;  // for the cache's least-recently-used order
+};
+
+struct TResBrush {
+  uint32_t Color = 0;  // the colour reference the brush was made for
+  TGdiHandle Handle = 0;
+  uint64_t LastUse = 0;
+};
+
+// One complete set of drawing settings.
+struct TDrawManagerInfo {
+  std::array<TGdiHandle, kDrawTypeCount> Font{};
+  std::array<int32_t, kDrawTypeCount> FontHeight{};
+  std::array<uint32_t, kDrawTypeCount> Color{};    // text colour, red-green-blue order
+  std::array<TGdiHandle, kDrawTypeCount> BkColor{};  // background brush
+  // The colour each background brush was made for, red-green-blue order; kept beside the brush
+  // so the colour is known also when the window system could not make the brush.
+  std::array<uint32_t, kDrawTypeCount> BkColorValue{};
+  std::array<int32_t, kDrawOptionCount> Options{};
+  int32_t HeaderHeight = 0;
+  int32_t SubHeaderHeight = 0;
+  int32_t LineHeight = 0;
+  int32_t CoverHeight = 0;
+};
+
+// ---- display keys -------------------------------------------------------------------------------
+
+enum TDisplayKind : uint8_t { dkFont, dkColor, dkBkColor, dkOption };
+
+struct TDisplayKey {
+  const char* ConfigKey;  // element name under `display`
+  const char* ScriptKey;  // DisplayOption's key (the same except CoverHeight)
+  TDisplayKind Kind;
+  uint8_t Index;  // a TDrawType, or a TDrawOptions for dkOption
+};
+
+// The keys in the order the configuration is read.
+inline constexpr std::array<TDisplayKey, 24> kDisplayKeys = {{
+    {"HeaderFont", "HeaderFont", dkFont, dtHeader},
+    {"Header2Font", "Header2Font", dkFont, dtSubHeader},
+    {"FieldFont", "FieldFont", dkFont, dtFieldText},
+    {"InfoFont", "InfoFont", dkFont, dtInfoText},
+    {"HeaderTextColor", "HeaderTextColor", dkColor, dtHeader},
+    {"Header2TextColor", "Header2TextColor", dkColor, dtSubHeader},
+    {"FieldTextColor", "FieldTextColor", dkColor, dtFieldText},
+    {"InfoTextColor", "InfoTextColor", dkColor, dtInfoText},
+    {"HeaderBackColor", "HeaderBackColor", dkBkColor, dtHeader},
+    {"Header2BackColor", "Header2BackColor", dkBkColor, dtSubHeader},
+    {"LineBackColor", "LineBackColor", dkBkColor, dtLine},
+    {"LineBackColorSecond", "LineBackColorSecond", dkBkColor, dtEvenLine},
+    {"BackColor", "BackColor", dkBkColor, dtBackground},
+    {"CoverLineBackColor", "CoverLineBackColor", dkBkColor, dtCover},
+    {"HighlightTextColor", "HighlightTextColor", dkColor, dtHighlight},
+    {"HighlightBackColor", "HighlightBackColor", dkBkColor, dtHighlight},
+    {"HeaderHeight", "HeaderHeight", dkOption, doHeaderHeight},
+    {"Header2Height", "Header2Height", dkOption, doSubHeaderHeight},
+    {"LineHeight", "LineHeight", dkOption, doLineHeight},
+    {"CoverLineHeight", "CoverHeight", dkOption, doCoverHeight},
+    {"HeaderLeftMargin", "HeaderLeftMargin", dkOption, doHeaderMargin},
+    {"Header2LeftMargin", "Header2LeftMargin", dkOption, doSubHeaderMargin},
+    {"FieldLeftMargin", "FieldLeftMargin", dkOption, doFieldMargin},
+    {"InfoLeftMargin", "InfoLeftMargin", dkOption, doInfoMargin},
+}};
+
+// The display key whose ScriptKey equals AKey ignoring case; null when there is none.
+const TDisplayKey* FindScriptKey(std::u16string_view AKey);
+
+// Defaults of a font element's attributes.
+inline constexpr const char* kDefaultFontFace = "Courier New";
+
+// ---- the draw manager ---------------------------------------------------------------------------
+
+class TDrawManager {
+ public:
+  // The backend must outlive the manager.
+  explicit TDrawManager(TDrawBackend& ABackend);
+  // Deletes every cached font and brush.
+  ~TDrawManager();
+  TDrawManager(const TDrawManager&) = delete;
+  TDrawManager& operator=(const TDrawManager&) = delete;
+
+  // The built-in defaults, in their order: the four fonts, the four text colours, the header and
+  // sub-header brushes, the line, second-line, background and cover brushes, the highlight text
+  // colour and brush, then the options. System colours are read from the backend now.
+  void SetDefaults();
+
+  // Font and FontHeight of t: a cached font of that face (ignoring case), size and style, else a
+  // new one; the stock system font when the backend cannot make it (not cached). The size and
+  // style are first held to their bounds (style to its four bits).
+  void SetFont(TDrawType t, const std::u16string& AFace, int32_t ASize, int32_t AStyle);
+  // Color of t := AColor, or SwapColor(AColor) when AInvert (a colour reference, such as a system
+  // colour). Bits 24 to 31 are cleared.
+  void SetColor(TDrawType t, uint32_t AColor, bool AInvert);
+  // BkColor of t := the cached or a new solid brush of that colour (AInvert as for SetColor). When
+  // the backend cannot make the brush, BkColor is 0 (the window then fills nothing).
+  void SetBkColor(TDrawType t, uint32_t AColor, bool AInvert);
+  // Options of o := AValue held to the bounds of its kind (heights, margins).
+  void SetOption(TDrawOptions o, int32_t AValue);
+
+  // The configuration forms. An empty node changes nothing.
+  // Font: attributes name (default "Courier New"), size (default 13), style (default 0); a size
+  // or style that is not a whole number reads as 0.
+  void LoadFont(TDrawType t, config::XmlNode ANode);
+  // Colours, heights and margins: the element's text as a whole number; otherwise unchanged.
+  void LoadColor(TDrawType t, config::XmlNode ANode);
+  void LoadBkColor(TDrawType t, config::XmlNode ANode);
+  void LoadOption(TDrawOptions o, config::XmlNode ANode);
+  // Every key of kDisplayKeys from the children of `display`, in table order.
+  void LoadDisplay(config::XmlNode ADisplay);
+
+  // Font, FontHeight, Color, BkColor and Options from DrawInfo to InitialSet, and back; the four
+  // derived heights are not copied.
+  void SaveInitialSet();
+  void LoadInitialSet();
+
+  // The four derived row heights, each in [1, kMaxRowHeight].
+  void CalcLineHeights();
+  // The cover row height a cover option gives: the option, at most 255; 255 when it is 0.
+  static int32_t CoverRowHeight(int32_t ACoverOption);
+
+  // The script function DisplayOption(Key, Value [, Size [, Style]]), its arguments as text.
+  // False (the call fails) for fewer than 2 arguments or a number that cannot be read, the
+  // setting unchanged; a font key acts only with exactly 4 arguments; an unknown key succeeds
+  // and changes nothing.
+  bool DisplayOption(const std::vector<std::u16string>& AArgs);
+
+  // The horizontal extent of the list: the info margin plus the widest value, without overflow.
+  int32_t HorizontalExtent(int64_t AWidestValue) const;
+
+  TDrawBackend& Backend() const { return FBackend; }
+  const std::vector<TResFont>& Fonts() const { return FFonts; }
+  const std::vector<TResBrush>& Brushes() const { return FBrushes; }
+
+  TDrawManagerInfo InitialSet;
+  TDrawManagerInfo DrawInfo;
+
+ private:
+  int32_t GetFontHeight(TGdiHandle AFont);
+  bool FontInUse(TGdiHandle AHandle) const;
+  bool BrushInUse(TGdiHandle AHandle) const;
+  void EvictFont();
+  void EvictBrush();
+
+  TDrawBackend& FBackend;
+  std::vector<TResFont> FFonts;
+  std::vector<TResBrush> FBrushes;
+  uint64_t FClock = 0;
+};
+
+}  // namespace corvina::lister

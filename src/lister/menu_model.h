@@ -1,0 +1,149 @@
+// The report window's menus, keys, mouse buttons and commands as decisions the window layer
+// acts on: the context menu with its copy commands, the View mode submenu and its radio mark,
+// the keyboard table, what each mouse message does while the enlarged cover is shown or hidden,
+// and the commands of WM_COMMAND and the host's ListSendCommand. Nothing here touches a window;
+// the Win32 and GTK layers turn these results into menus, posted messages and clipboard calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvina::scripthost {
+class TLangHost;
+}
+
+namespace corvina::lister {
+
+// ---- menu command identifiers -------------------------------------------------------------------
+
+inline constexpr int32_t kCmdCopyData = 1001;
+inline constexpr int32_t kCmdCopyAll = 1002;
+inline constexpr int32_t kCmdStandardView = 10000;
+inline constexpr int32_t kCmdFirstView = 10001;
+// Views at positions 0 to 998 get 10001 to 10999; later views get no menu item and MenuID 0, so
+// that no view ever takes the identifiers of the version item and its separator.
+inline constexpr int32_t kMaxViewMenuItems = 999;
+inline constexpr int32_t kCmdLastView = kCmdFirstView + kMaxViewMenuItems - 1;
+inline constexpr int32_t kCmdVersion = 11000;
+inline constexpr int32_t kCmdVersionSeparator = 11001;
+// The radio group of the View mode submenu (CheckMenuRadioItem's first and last identifiers).
+inline constexpr int32_t kViewRadioFirst = kCmdStandardView;
+inline constexpr int32_t kViewRadioLast = kCmdLastView;
+
+// ---- menus --------------------------------------------------------------------------------------
+
+enum TMenuItemKind : uint8_t { mkString, mkSeparator, mkPopup };
+
+struct TMenuItem {
+  TMenuItemKind Kind = mkString;
+  int32_t ID = 0;       // command identifier; 0 for the pop-up entry
+  std::u16string Text;  // may hold a tab before a shortcut, shown right-aligned
+  bool Disabled = false;
+  bool Checked = false;  // the radio mark of the current view
+  std::vector<TMenuItem> Items;  // the items of a pop-up entry
+};
+
+class TMenuModel {
+ public:
+  // Builds the context menu: "Copy data\tCtrl+C" (1001), "Copy all\tCtrl+Alt+C" (1002) and the
+  // "View mode" pop-up, texts translated with ALang.Get; then a separator (11001) and the
+  // disabled version text (11000). The View mode pop-up holds one item per view name in order
+  // (10001 + position: the translated name, or a separator for an unnamed view), then
+  // "Standard Inform" (10000). Nothing is checked yet.
+  void Build(const scripthost::TLangHost& ALang, const std::vector<std::u16string>& AViewNames,
+             const std::u16string& AVersion);
+
+  // The context menu's items in order; the View mode items are the Items of its pop-up entry.
+  const std::vector<TMenuItem>& Popup() const { return FPopup; }
+  const std::vector<TMenuItem>& ViewMode() const { return FPopup[kViewModeIndex].Items; }
+  // MenuID of each view given to Build, in order: its identifier for a named view within the
+  // first 999, else 0.
+  const std::vector<int32_t>& MenuIDs() const { return FMenuIDs; }
+
+  // Puts the radio mark on the View mode string item ACommand and takes it from every other;
+  // false, and no change, when there is no such item.
+  bool CheckView(int32_t ACommand);
+  // The marked identifier, 0 when none.
+  int32_t CheckedView() const;
+
+ private:
+  static constexpr size_t kViewModeIndex = 2;
+  std::vector<TMenuItem> FPopup = std::vector<TMenuItem>(kViewModeIndex + 1);
+  std::vector<int32_t> FMenuIDs;
+};
+
+// ---- commands -----------------------------------------------------------------------------------
+
+enum TCommandKind : uint8_t {
+  ckNone,          // ignored
+  ckCopyValues,    // CopyToClipboard with values only
+  ckCopyAll,       // CopyToClipboard with names and values
+  ckSelectAll,     // select every item
+  ckStandardView,  // switch to the standard view
+  ckView,          // switch to the view whose MenuID is ViewID
+};
+
+struct TCommand {
+  TCommandKind Kind = ckNone;
+  int32_t ViewID = 0;  // the menu identifier, for ckStandardView and ckView
+  bool operator==(const TCommand&) const = default;
+};
+
+// WM_COMMAND by the low 16 bits of its first parameter: 1001, 1002, 10000, and 10001 to 10999
+// (the identifiers views can have); anything else is ignored.
+TCommand MenuCommand(uintptr_t AWParam);
+// ListSendCommand: lc_copy copies the values, lc_selectall selects all; others are ignored.
+TCommand HostCommand(int32_t ACommand);
+
+// ---- keyboard -----------------------------------------------------------------------------------
+
+// Windows virtual-key codes; the GTK layer maps its key values onto them.
+inline constexpr int32_t vkEscape = 0x1B;
+inline constexpr int32_t vkC = 0x43;
+inline constexpr int32_t vkN = 0x4E;
+
+enum TKeyAction : uint8_t {
+  kaNone,          // swallowed
+  kaCloseHost,     // post WM_CLOSE (0, 0) to the host window
+  kaCopyValues,    // copy the values of the selected lines
+  kaCopyAll,       // copy names and values
+  kaPassToHost,    // post WM_KEYDOWN with the same key and 0 to the host window
+};
+
+// WM_KEYDOWN; the key never reaches the list box itself. Escape closes a lister window of its
+// own and goes to the host when embedded in the quick-view panel; Ctrl+C copies values,
+// Ctrl+Alt+C names and values, C without Ctrl and N do nothing; every other key goes to the host.
+TKeyAction KeyAction(int32_t AVirtualKey, bool ACtrlDown, bool AAltDown, bool AEmbedded);
+
+// ---- mouse --------------------------------------------------------------------------------------
+
+enum TMouseEvent : uint8_t {
+  meMove,         // WM_MOUSEMOVE
+  meLeftDown,     // WM_LBUTTONDOWN
+  meLeftDouble,   // WM_LBUTTONDBLCLK
+  meRightDown,    // WM_RBUTTONDOWN
+  meContextMenu,  // WM_CONTEXTMENU
+  meScroll,       // WM_VSCROLL, WM_MOUSEWHEEL
+};
+
+enum TMouseAction : uint8_t {
+  maNone,
+  maCoverCursor,   // hand over a picture, arrow elsewhere on a cover line (hit test)
+  maHideCover,     // hide the enlarged cover
+  maShowCover,     // show the enlarged cover of the picture under the point
+  maSelectRule,    // the right-click selection rule
+  maShowMenu,      // the context menu at the cursor
+};
+
+struct TMouseDecision {
+  TMouseAction Action = maNone;
+  bool Consume = false;  // false: the message then goes to the list box's previous procedure
+  bool operator==(const TMouseDecision&) const = default;
+};
+
+// ACoverShown: the enlarged cover is visible; AOnPicture: the point is on a cover line's
+// picture (only asked for a left click).
+TMouseDecision MouseAction(TMouseEvent AEvent, bool ACoverShown, bool AEmbedded, bool AOnPicture);
+
+}  // namespace corvina::lister
