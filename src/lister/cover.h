@@ -76,8 +76,8 @@ class TPictureDecoder {
   // pixels, a picture whose declared size is not within ALimits. null when the bytes are not a
   // picture it can read, or on any failure.
   virtual std::unique_ptr<TPicture> Decode(std::string_view ABytes, const TPictureLimits& ALimits) = 0;
-  // A new picture holding APicture stretched over AWidth x AHeight (each in [1, 16384]) with a
-  // smoothing filter (HALFTONE on Windows); null on failure.
+  // A new picture holding APicture (one this decoder made) stretched over AWidth x AHeight (each
+  // in [1, 16384]) with a smoothing filter (HALFTONE on Windows); null on failure.
   virtual std::unique_ptr<TPicture> Stretch(const TPicture& APicture, int32_t AWidth,
                                             int32_t AHeight) = 0;
 };

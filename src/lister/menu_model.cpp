@@ -6,39 +6,44 @@
 
 namespace corvina::lister {
 
+namespace {
+TMenuItem Item(TMenuItemKind AKind, int32_t AID, std::u16string AText = {}, bool ADisabled = false) {
+  TMenuItem item;
+  item.Kind = AKind;
+  item.ID = AID;
+  item.Text = std::move(AText);
+  item.Disabled = ADisabled;
+  return item;
+}
+}  // namespace
+
 void TMenuModel::Build(const scripthost::TLangHost& ALang, const std::vector<std::u16string>& AViewNames,
                        const std::u16string& AVersion) {
   FPopup.clear();
   FMenuIDs.clear();
-  FPopup.push_back(TMenuItem{mkString, kCmdCopyData, ALang.Get(u"Copy data") + u"\tCtrl+C"});
-  FPopup.push_back(TMenuItem{mkString, kCmdCopyAll, ALang.Get(u"Copy all") + u"\tCtrl+Alt+C"});
-  TMenuItem viewMode{mkPopup, 0, ALang.Get(u"View mode")};
+  FPopup.push_back(Item(mkString, kCopyDataID, ALang.Get(u"Copy data") + u"\tCtrl+C"));
+  FPopup.push_back(Item(mkString, kCopyAllID, ALang.Get(u"Copy all") + u"\tCtrl+Alt+C"));
+  TMenuItem viewMode = Item(mkPopup, 0, ALang.Get(u"View mode"));
   for (size_t i = 0; i < AViewNames.size(); ++i) {
-    if (i >= static_cast<size_t>(kMaxViewMenuItems)) {
-      FMenuIDs.push_back(0);
-      continue;
-    }
-    const int32_t id = kCmdFirstView + static_cast<int32_t>(i);
-    if (AViewNames[i].empty()) {
-      viewMode.Items.push_back(TMenuItem{mkSeparator, id});
-      FMenuIDs.push_back(0);
-    } else {
-      viewMode.Items.push_back(TMenuItem{mkString, id, ALang.Get(AViewNames[i])});
-      FMenuIDs.push_back(id);
-    }
+    const bool named = !AViewNames[i].empty();
+    FMenuIDs.push_back(ViewMenuID(i, named));
+    if (i >= static_cast<size_t>(kMaxMenuViews)) continue;
+    const int32_t id = kFirstViewID + static_cast<int32_t>(i);
+    viewMode.Items.push_back(named ? Item(mkString, id, ALang.Get(AViewNames[i])) : Item(mkSeparator, id));
   }
-  viewMode.Items.push_back(TMenuItem{mkString, kCmdStandardView, ALang.Get(u"Standard Inform")});
+  viewMode.Items.push_back(Item(mkString, kStandardViewID, ALang.Get(u"Standard Inform")));
   FPopup.push_back(std::move(viewMode));
-  FPopup.push_back(TMenuItem{mkSeparator, kCmdVersionSeparator});
-  FPopup.push_back(TMenuItem{mkString, kCmdVersion, AVersion, /*Disabled=*/true});
+  FPopup.push_back(Item(mkSeparator, kVersionSeparatorID));
+  FPopup.push_back(Item(mkString, kVersionItemID, AVersion, /*ADisabled=*/true));
 }
 
 bool TMenuModel::CheckView(int32_t ACommand) {
+  if (ACommand < kViewRadioFirst || ACommand > kViewRadioLast) return false;
   std::vector<TMenuItem>& items = FPopup[kViewModeIndex].Items;
   TMenuItem* target = nullptr;
   for (TMenuItem& item : items)
     if (item.Kind == mkString && item.ID == ACommand) target = &item;
-  if (target == nullptr || ACommand < kViewRadioFirst || ACommand > kViewRadioLast) return false;
+  if (target == nullptr) return false;
   for (TMenuItem& item : items) item.Checked = &item == target;
   return true;
 }
@@ -51,10 +56,10 @@ int32_t TMenuModel::CheckedView() const {
 
 TCommand MenuCommand(uintptr_t AWParam) {
   const int32_t id = static_cast<int32_t>(AWParam & 0xFFFF);
-  if (id == kCmdCopyData) return {ckCopyValues};
-  if (id == kCmdCopyAll) return {ckCopyAll};
-  if (id == kCmdStandardView) return {ckStandardView, id};
-  if (id >= kCmdFirstView && id <= kCmdLastView) return {ckView, id};
+  if (id == kCopyDataID) return {ckCopyValues};
+  if (id == kCopyAllID) return {ckCopyAll};
+  if (id == kStandardViewID) return {ckStandardView, id};
+  if (id >= kFirstViewID && id <= kLastViewID) return {ckView, id};
   return {};
 }
 
@@ -86,6 +91,7 @@ TMouseDecision MouseAction(TMouseEvent AEvent, bool ACoverShown, bool AEmbedded,
     case meLeftDouble:
       return {maNone, true};
     case meRightDown:
+      // While the cover is shown the context-menu request that follows the release hides it.
       return {ACoverShown ? maNone : maSelectRule, true};
     case meContextMenu:
       return {ACoverShown ? maHideCover : maShowMenu, true};

@@ -5,6 +5,7 @@
 // the Win32 and GTK layers turn these results into menus, posted messages and clipboard calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,19 +18,26 @@ namespace corvina::lister {
 
 // ---- menu command identifiers -------------------------------------------------------------------
 
-inline constexpr int32_t kCmdCopyData = 1001;
-inline constexpr int32_t kCmdCopyAll = 1002;
-inline constexpr int32_t kCmdStandardView = 10000;
-inline constexpr int32_t kCmdFirstView = 10001;
+inline constexpr int32_t kCopyDataID = 1001;
+inline constexpr int32_t kCopyAllID = 1002;
+inline constexpr int32_t kStandardViewID = 10000;
+inline constexpr int32_t kFirstViewID = 10001;
+inline constexpr int32_t kVersionItemID = 11000;
+inline constexpr int32_t kVersionSeparatorID = 11001;
 // Views at positions 0 to 998 get 10001 to 10999; later views get no menu item and MenuID 0, so
 // that no view ever takes the identifiers of the version item and its separator.
-inline constexpr int32_t kMaxViewMenuItems = 999;
-inline constexpr int32_t kCmdLastView = kCmdFirstView + kMaxViewMenuItems - 1;
-inline constexpr int32_t kCmdVersion = 11000;
-inline constexpr int32_t kCmdVersionSeparator = 11001;
+inline constexpr int32_t kMaxMenuViews = kVersionItemID - kFirstViewID;
+inline constexpr int32_t kLastViewID = kFirstViewID + kMaxMenuViews - 1;
 // The radio group of the View mode submenu (CheckMenuRadioItem's first and last identifiers).
-inline constexpr int32_t kViewRadioFirst = kCmdStandardView;
-inline constexpr int32_t kViewRadioLast = kCmdLastView;
+inline constexpr int32_t kViewRadioFirst = kStandardViewID;
+inline constexpr int32_t kViewRadioLast = kLastViewID;
+
+// The menu identifier of the view at APosition of the configured views: kFirstViewID plus the
+// position for a named view within the first kMaxMenuViews, else 0 (a separator or no item).
+constexpr int32_t ViewMenuID(size_t APosition, bool ANamed) {
+  return ANamed && APosition < static_cast<size_t>(kMaxMenuViews) ? kFirstViewID + static_cast<int32_t>(APosition)
+                                                                  : 0;
+}
 
 // ---- menus --------------------------------------------------------------------------------------
 

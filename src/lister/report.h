@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lister/lines.h"
+#include "lister/menu_model.h"
 
 namespace corvina::media {
 class TMediaLibrary;
@@ -23,17 +24,9 @@ class TScriptServices;
 
 namespace corvina::lister {
 
-class TDrawManager;     // fonts, brushes, colours and sizes (lister/draw.h)
-class TDrawBackend;     // makes fonts and brushes and measures fonts for one window system
+class TDrawManager;     // fonts, brushes, colours and sizes (lister/draw_manager.h)
+class TDrawBackend;     // makes fonts and brushes and measures fonts (lister/draw_backend.h)
 class TPictureDecoder;  // decodes cover pictures for one window system (lister/cover.h)
-
-// Command identifiers of the View mode menu: the standard view, then one per configured view
-// (10001 + its position). They stay below the identifiers of the popup's other items (11000 and
-// up), so a view at position 999 or later gets no identifier and no menu item.
-inline constexpr int32_t kStandardViewID = 10000;
-inline constexpr int32_t kFirstViewID = 10001;
-inline constexpr int32_t kVersionItemID = 11000;
-inline constexpr int32_t kMaxMenuViews = kVersionItemID - kFirstViewID;
 
 // A report holds at most this many lines; a view that adds more is cut with a last line saying so.
 inline constexpr size_t kMaxReportLines = 50000;
