@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/filenames.h"
 #include "platform/platform.h"
 
 namespace corvina::config {
@@ -13,30 +14,24 @@ ModulePaths& MutablePaths() {
   return paths;
 }
 
-size_t NamePartStart(const std::u16string& fileName) {
-  size_t slash = fileName.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? 0 : slash + 1;
-}
 }  // namespace
 
 std::u16string StripExtension(const std::u16string& fileName) {
   size_t dot = fileName.rfind(u'.');
-  if (dot == std::u16string::npos || dot < NamePartStart(fileName)) return fileName;
+  if (dot == std::u16string::npos || dot < platform::NameStart(fileName)) return fileName;
   return fileName.substr(0, dot);
 }
 
 std::u16string ExtensionOf(const std::u16string& fileName) {
   size_t dot = fileName.rfind(u'.');
-  if (dot == std::u16string::npos || dot < NamePartStart(fileName)) return {};
+  if (dot == std::u16string::npos || dot < platform::NameStart(fileName)) return {};
   return fileName.substr(dot);
 }
 
 ModulePaths ComputeModulePaths(const std::u16string& moduleFileName) {
   ModulePaths p;
   p.ModuleFileName = moduleFileName;
-  p.PluginPath = moduleFileName.substr(0, NamePartStart(moduleFileName));
-  if (p.PluginPath.empty() || (p.PluginPath.back() != u'\\' && p.PluginPath.back() != u'/'))
-    p.PluginPath += platform::kPathDelimiter;
+  p.PluginPath = platform::WithTrailingDelimiter(platform::FolderOf(moduleFileName));
   std::u16string base = StripExtension(moduleFileName);
   p.ConfigFileName = base + u".xml";
   p.ModuleLangFileName = base + u".lng";

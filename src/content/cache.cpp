@@ -5,6 +5,7 @@
 #include "config/paths.h"
 #include "db/database.h"
 #include "log/threaded_log.h"
+#include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
@@ -15,11 +16,6 @@ namespace {
 using log::DebugLog;
 
 std::u16string Num(int64_t v) { return text::Utf8ToUtf16(std::to_string(v)); }
-
-std::u16string FolderOf(const std::u16string& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-}
 
 class SqliteValueCache final : public ValueCache {
  public:
@@ -162,7 +158,7 @@ std::unique_ptr<ValueCache> SetupDatabase(const TFieldHost& host) {
 
   std::string target = ":memory:";
   if (!opts.MemoryBase) {
-    const std::u16string folder = FolderOf(opts.BasePath);
+    const std::u16string folder = platform::FolderOf(opts.BasePath);
     if (platform::FileExists(opts.BasePath) || folder.empty() || platform::DirectoryExists(folder) ||
         platform::CreateDirectoryOneLevel(folder)) {
       target = text::Utf16ToUtf8(opts.BasePath);

@@ -10,26 +10,9 @@
 
 namespace corvina::content {
 
-namespace {
-
-std::vector<std::u16string> SplitLines(const std::u16string& s) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'\r' || s[i] == u'\n') {
-      lines.push_back(s.substr(start, i - start));
-      if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < s.size()) lines.push_back(s.substr(start));
-  return lines;
-}
-
-}  // namespace
-
 std::vector<std::u16string> FormatParameterList(const std::u16string& csv, bool ini) {
-  std::vector<std::u16string> lines = SplitLines(csv);
+  std::vector<std::u16string> lines;
+  for (std::u16string_view line : text::SplitLines(csv)) lines.emplace_back(line);
   if (ini) {
     for (auto& line : lines) {
       if (line.empty()) continue;

@@ -1,6 +1,7 @@
 // The library's parameter list ("Info_Parameters_CSV") as names with their stream kinds.
 #include "media/media_library.h"
 #include "media/stream_kinds.h"
+#include "platform/text.h"
 
 namespace corvina::media {
 
@@ -14,26 +15,12 @@ std::u16string_view Trim(std::u16string_view s) {
   return s.substr(b, e - b);
 }
 
-// Lines split at CR, LF or CRLF; a break at the very end starts no further line.
-std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 }  // namespace
 
 std::vector<TMIFieldEntry> ParseFieldList(std::u16string_view text) {
   std::vector<TMIFieldEntry> fields;
   int section = Stream_General;
-  for (std::u16string_view line : SplitLines(text)) {
+  for (std::u16string_view line : text::SplitLines(text)) {
     if (line.empty()) {
       fields.push_back({u"", kFieldNoKind});
       continue;

@@ -84,15 +84,6 @@ const std::string& AnsiCharset() {
 
 bool AnsiIsUtf8() { return AnsiCharset() == "UTF-8"; }
 
-std::u16string FromUtf16LeBytes(const std::string& bytes) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                        (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  return out;
-}
-
 // A private UTF-8 locale object, released when the module is unloaded (a host may load and
 // unload the plugin many times).
 struct Utf8LocaleHolder {
@@ -256,22 +247,16 @@ std::u16string ReadIniString(const std::u16string& iniPath, const std::u16string
                              const std::u16string& key, const std::u16string& defaultValue) {
   auto bytes = ReadFileBytes(iniPath);
   if (!bytes) return defaultValue;
+  // As Windows' ini reader: a UTF-16 LE or UTF-8 mark, otherwise the ANSI code page.
+  const text::ByteOrderMark mark = text::SniffByteOrderMark(*bytes);
+  const std::string_view body = std::string_view(*bytes).substr(text::ByteOrderMarkLength(mark));
   std::u16string content;
-  if (bytes->size() >= 2 && static_cast<unsigned char>((*bytes)[0]) == 0xFF &&
-      static_cast<unsigned char>((*bytes)[1]) == 0xFE) {
-    content = FromUtf16LeBytes(bytes->substr(2));
-  } else if (bytes->size() >= 3 && bytes->compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    content = text::Utf8ToUtf16(std::string_view(*bytes).substr(3));
-  } else {
-    content = AnsiToUtf16(*bytes);
-  }
+  if (mark == text::ByteOrderMark::Utf16LE) content = text::Utf16BytesToUtf16(body, false);
+  else if (mark == text::ByteOrderMark::Utf8) content = text::Utf8ToUtf16(body);
+  else content = AnsiToUtf16(*bytes);
   bool inSection = false;
-  size_t pos = 0;
-  while (pos <= content.size()) {
-    size_t end = content.find(u'\n', pos);
-    if (end == std::u16string::npos) end = content.size();
-    std::u16string line = Trim(std::u16string_view(content).substr(pos, end - pos));
-    pos = end + 1;
+  for (std::u16string_view rawLine : text::SplitLinesAtLineFeed(content)) {
+    std::u16string line = Trim(rawLine);
     if (line.empty() || line[0] == u';') continue;
     if (line[0] == u'[') {
       size_t close = line.find(u']');
@@ -317,7 +302,7 @@ std::u16string AnsiToUtf16(std::string_view bytes) {
   }
   iconv_close(cd);
   out.resize(out.size() - oLeft);
-  return FromUtf16LeBytes(out);
+  return text::Utf16BytesToUtf16(out, false);
 }
 
 std::string Utf16ToAnsi(std::u16string_view s) {

@@ -151,4 +151,58 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+ByteOrderMark SniffByteOrderMark(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return ByteOrderMark::Utf8;
+  if (bytes.substr(0, 2) == "\xFF\xFE") return ByteOrderMark::Utf16LE;
+  if (bytes.substr(0, 2) == "\xFE\xFF") return ByteOrderMark::Utf16BE;
+  return ByteOrderMark::None;
+}
+
+size_t ByteOrderMarkLength(ByteOrderMark mark) {
+  switch (mark) {
+    case ByteOrderMark::Utf8: return 3;
+    case ByteOrderMark::Utf16LE:
+    case ByteOrderMark::Utf16BE: return 2;
+    case ByteOrderMark::None: break;
+  }
+  return 0;
+}
+
+std::u16string Utf16BytesToUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
+    auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
+    out.push_back(static_cast<char16_t>(lo | hi << 8));
+  }
+  return out;
+}
+
+std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::u16string_view> SplitLinesAtLineFeed(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(u'\n', start);
+    std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::u16string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
 }  // namespace corvina::text

@@ -29,19 +29,13 @@ void TLangHost::AddLanguageFile(const std::u16string& AFileName) {
 
 std::u16string DecodeLanguageFile(std::string_view ABytes) {
   if (ABytes.size() <= 2) return {};
-  auto B0 = static_cast<unsigned char>(ABytes[0]);
-  auto B1 = static_cast<unsigned char>(ABytes[1]);
-  bool Little = B0 == 0xFF && B1 == 0xFE;
-  bool Big = B0 == 0xFE && B1 == 0xFF;
-  if (!Little && !Big) return platform::AnsiToUtf16(ABytes);
-  std::u16string R;
-  for (size_t I = 2; I + 1 < ABytes.size(); I += 2) {
-    auto Lo = static_cast<unsigned char>(ABytes[I + (Big ? 1 : 0)]);
-    auto Hi = static_cast<unsigned char>(ABytes[I + (Big ? 0 : 1)]);
-    char16_t C = static_cast<char16_t>(Lo | Hi << 8);
-    if (C == 0) break;
-    R.push_back(C);
-  }
+  // Only the UTF-16 marks count: a UTF-8 mark is read as ANSI text like the rest.
+  const text::ByteOrderMark Mark = text::SniffByteOrderMark(ABytes);
+  if (Mark != text::ByteOrderMark::Utf16LE && Mark != text::ByteOrderMark::Utf16BE)
+    return platform::AnsiToUtf16(ABytes);
+  std::u16string R = text::Utf16BytesToUtf16(ABytes.substr(2), Mark == text::ByteOrderMark::Utf16BE);
+  size_t Nul = R.find(u'\0');
+  if (Nul != std::u16string::npos) R.resize(Nul);
   return R;
 }
 
@@ -49,13 +43,7 @@ void ReadLanguageSection(const std::u16string& AText, const std::u16string& ALan
                          TNameDictPair& ATarget) {
   std::u16string Section;  // lines before the first header belong to the empty name
   bool Reading = false;
-  size_t P = 0;
-  while (P <= AText.size()) {
-    size_t E = AText.find(u'\n', P);
-    if (E == std::u16string::npos) E = AText.size();
-    std::u16string_view Line(AText.data() + P, E - P);
-    P = E + 1;
-    if (!Line.empty() && Line.back() == u'\r') Line.remove_suffix(1);
+  for (std::u16string_view Line : text::SplitLinesAtLineFeed(AText)) {
     if (!Line.empty() && Line[0] == u'[') {
       size_t Close = Line.find(u']');
       if (Close != std::u16string_view::npos) Section = Line.substr(1, Close - 1);

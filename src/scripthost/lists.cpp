@@ -48,19 +48,6 @@ bool TReplaceHost::ListExists(std::u16string_view AName) const {
 
 namespace {
 
-std::u16string FromUtf16Bytes(std::string_view B, bool BigEndian) {
-  std::u16string R;
-  R.reserve(B.size() / 2);
-  for (size_t I = 0; I + 1 < B.size(); I += 2) {
-    auto Lo = static_cast<unsigned char>(B[I + (BigEndian ? 1 : 0)]);
-    auto Hi = static_cast<unsigned char>(B[I + (BigEndian ? 0 : 1)]);
-    R.push_back(static_cast<char16_t>(Lo | Hi << 8));
-  }
-  return R;
-}
-
-bool StartsWith(std::string_view B, std::string_view Mark) { return B.substr(0, Mark.size()) == Mark; }
-
 void ReadInlineList(config::XmlNode AList, TNameDictPair& ATarget) {
   for (config::XmlNode C = AList.first_child(); C; C = C.next_sibling()) {
     // Entries are named exactly "line"; anything else inside a list is commentary.
@@ -83,22 +70,17 @@ void ReadIniList(config::XmlNode AList, const std::u16string& AName, TReplaceHos
 }  // namespace
 
 std::vector<std::u16string> DecodeIniLines(std::string_view ABytes) {
+  const text::ByteOrderMark Mark = text::SniffByteOrderMark(ABytes);
+  const std::string_view Body = ABytes.substr(text::ByteOrderMarkLength(Mark));
   std::u16string Text;
-  if (StartsWith(ABytes, "\xEF\xBB\xBF")) Text = text::Utf8ToUtf16(ABytes.substr(3));
-  else if (StartsWith(ABytes, "\xFF\xFE")) Text = FromUtf16Bytes(ABytes.substr(2), false);
-  else if (StartsWith(ABytes, "\xFE\xFF")) Text = FromUtf16Bytes(ABytes.substr(2), true);
-  else Text = platform::AnsiToUtf16(ABytes);
-  std::vector<std::u16string> Lines;
-  size_t P = 0;
-  while (P < Text.size()) {
-    size_t E = Text.find_first_of(u"\r\n", P);
-    if (E == std::u16string::npos) {
-      Lines.push_back(Text.substr(P));
-      break;
-    }
-    Lines.push_back(Text.substr(P, E - P));
-    P = E + ((Text[E] == u'\r' && E + 1 < Text.size() && Text[E + 1] == u'\n') ? 2 : 1);
+  switch (Mark) {
+    case text::ByteOrderMark::Utf8: Text = text::Utf8ToUtf16(Body); break;
+    case text::ByteOrderMark::Utf16LE: Text = text::Utf16BytesToUtf16(Body, false); break;
+    case text::ByteOrderMark::Utf16BE: Text = text::Utf16BytesToUtf16(Body, true); break;
+    case text::ByteOrderMark::None: Text = platform::AnsiToUtf16(Body); break;
   }
+  std::vector<std::u16string> Lines;
+  for (std::u16string_view L : text::SplitLines(Text)) Lines.emplace_back(L);
   return Lines;
 }
 

@@ -1,12 +1,13 @@
 // The plugin-folder fixture for module tests.
 #include "plugin_fixture.h"
 
-#include "hostapi/contplug.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "hostapi/contplug.h"
+#include "platform/filenames.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,15 +35,10 @@ std::u16string EnvOr(const char* name, const char* fallback) {
   return HostPath(text::U16(fallback));
 }
 
-std::u16string WithDelimiter(std::u16string s) {
-  if (!s.empty() && s.back() != u'/' && s.back() != u'\\') s += platform::kPathDelimiter;
-  return s;
-}
-
 }  // namespace
 
 std::u16string BuiltModulePath() { return EnvOr("CORVINA_TEST_MODULE", CORVINA_TEST_MODULE_DEFAULT); }
-std::u16string FixturesDir() { return WithDelimiter(EnvOr("CORVINA_TEST_FIXTURES", CORVINA_TEST_FIXTURES_DEFAULT)); }
+std::u16string FixturesDir() { return platform::WithTrailingDelimiter(EnvOr("CORVINA_TEST_FIXTURES", CORVINA_TEST_FIXTURES_DEFAULT)); }
 std::u16string MediaInfoLibrary() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 std::u16string SqliteLibrary() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }
 
@@ -66,7 +62,7 @@ PluginFolder::PluginFolder() {
     ADD_FAILURE() << "cannot create a temporary folder";
     return;
   }
-  dir_ = WithDelimiter(*d);
+  dir_ = platform::WithTrailingDelimiter(*d);
 }
 
 PluginFolder::~PluginFolder() {
@@ -75,9 +71,7 @@ PluginFolder::~PluginFolder() {
 }
 
 std::u16string PluginFolder::ModuleName() const {
-  std::u16string m = BuiltModulePath();
-  size_t slash = m.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? m : m.substr(slash + 1);
+  return platform::NameOf(BuiltModulePath());
 }
 
 std::string PluginFolder::Read(const std::u16string& name) const {

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "modulehost/module_host.h"
+#include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
@@ -37,16 +38,6 @@ struct ModuleOptions {
   std::u16string config;
   std::vector<std::u16string> files;
 };
-
-std::u16string FolderOf(const std::u16string& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string NameOf(const std::u16string& path) {
-  size_t slash = path.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
 
 bool ParseInt(const std::string& s, int& out) {
   char* end = nullptr;
@@ -124,7 +115,7 @@ class PluginFolder {
   bool Prepare(const ModuleOptions& o, std::string& error) {
     keep_ = o.keep;
     std::u16string module = o.module;
-    if (module.empty()) module = FolderOf(platform::ModuleFileName()) + kModuleName;
+    if (module.empty()) module = platform::FolderOf(platform::ModuleFileName()) + kModuleName;
     if (!platform::FileExists(module)) {
       error = "module not found: " + text::Utf16ToUtf8(module);
       return false;
@@ -144,8 +135,8 @@ class PluginFolder {
     }
     temp_ = *temp;
     std::u16string dir = temp_ + platform::kPathDelimiter;
-    std::u16string configDir = FolderOf(o.config);
-    std::u16string configName = NameOf(o.config);
+    std::u16string configDir = platform::FolderOf(o.config);
+    std::u16string configName = platform::NameOf(o.config);
     std::u16string listDir = configDir.empty() ? u"." : configDir;
     for (const auto& name : platform::ListFiles(listDir)) {
       if (name == configName) continue;
@@ -153,13 +144,13 @@ class PluginFolder {
     }
     // Libraries beside the module (MediaInfo.dll, sqlite3.dll) come along, as they would sit
     // beside it in the user's plugin folder.
-    std::u16string moduleDir = FolderOf(module);
+    std::u16string moduleDir = platform::FolderOf(module);
     for (const auto& name : platform::ListFiles(moduleDir.empty() ? u"." : moduleDir)) {
       std::u16string lower = text::AsciiUpper(name);
       if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, u".DLL") == 0)
         platform::CopyFileNoOverwrite(moduleDir + name, dir + name);
     }
-    std::u16string moduleName = NameOf(module);
+    std::u16string moduleName = platform::NameOf(module);
     std::u16string base = moduleName.substr(0, moduleName.rfind(u'.'));
     modulePath_ = dir + moduleName;
     platform::DeleteFileAt(modulePath_);
@@ -375,7 +366,7 @@ int RunParams(const std::vector<std::string>& args) {
     std::fprintf(stderr, "corvina: params needs OUT.ini or OUT.txt\n");
     return 2;
   }
-  if (module.empty()) module = FolderOf(platform::ModuleFileName()) + kModuleName;
+  if (module.empty()) module = platform::FolderOf(platform::ModuleFileName()) + kModuleName;
   ModuleHost host;
   std::string error;
   if (!host.Load(module, error)) {

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "config/paths.h"
 #include "config/xml.h"
+#include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "script/pascalc.h"
@@ -98,7 +99,7 @@ int RunScript(const std::vector<std::string>& args) {
         return 1;
       }
       std::string_view b = *bytes;
-      if (b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+      if (text::SniffByteOrderMark(b) == text::ByteOrderMark::Utf8) b.remove_prefix(3);
       source = text::Utf8ToUtf16(b);
       haveSource = true;
     }
@@ -120,9 +121,7 @@ int RunScript(const std::vector<std::string>& args) {
     }
     // The configuration's folder stands for the plugin folder: its language file and the ini
     // files of lists with relative paths are found there.
-    size_t slash = configFile.find_last_of(u"\\/");
-    std::u16string folder = slash == std::u16string::npos ? std::u16string() : configFile.substr(0, slash + 1);
-    config::SetPaths(config::ComputeModulePaths(folder + u"Corvina.wdx"));
+    config::SetPaths(config::ComputeModulePaths(platform::FolderOf(configFile) + u"Corvina.wdx"));
     try {
       services.ReadConfiguration(doc.Root(), config::Paths().PluginPath, lang);
     } catch (const std::exception& e) {
