@@ -1,5 +1,8 @@
 // Module entry notification: DllMain on Windows, a load/unload constructor pair on Linux.
 #include "content/plugin.h"
+#ifdef _WIN32
+#include "lister/win32/module.h"
+#endif
 #include "platform/platform.h"
 
 namespace {
@@ -22,12 +25,15 @@ void OnProcessDetach() {
 
 #ifdef _WIN32
 // The loader's entry point, declared in plain types (BOOL, HINSTANCE, DWORD, LPVOID) so that no
-// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach.
-extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void*) {
+// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach;
+// at detach a non-null reserved pointer means the process is exiting.
+extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
   if (reason == 1) {
     corvina::platform::SetModuleInstance(instance);
     OnProcessAttach();
+    corvina::lister::win32::OnModuleLoad(instance);
   } else if (reason == 0) {
+    corvina::lister::win32::OnModuleUnload(reserved != nullptr);
     OnProcessDetach();
   }
   return 1;
