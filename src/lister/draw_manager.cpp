@@ -119,7 +119,7 @@ void TDrawManager::SetFont(TDrawType t, const std::u16string& AFace, int32_t ASi
   const int32_t style = AStyle & fsAllStyles;
   const std::u16string upperFace = platform::UpperCaseUnicode(AFace);
   for (TResFont& font : FFonts) {
-    if (font.Size == size && font.Style == style && platform::UpperCaseUnicode(font.Face) == upperFace) {
+    if (font.Size == size && font.Style == style && font.FaceKey == upperFace) {
       font.LastUse = ++FClock;
       DrawInfo.Font[t] = font.Handle;
       DrawInfo.FontHeight[t] = font.Height;
@@ -133,7 +133,7 @@ void TDrawManager::SetFont(TDrawType t, const std::u16string& AFace, int32_t ASi
     DrawInfo.FontHeight[t] = GetFontHeight(DrawInfo.Font[t]);
     return;
   }
-  FFonts.push_back(TResFont{AFace, size, style, handle, GetFontHeight(handle), ++FClock});
+  FFonts.push_back(TResFont{AFace, size, style, handle, GetFontHeight(handle), ++FClock, upperFace});
   DrawInfo.Font[t] = handle;
   DrawInfo.FontHeight[t] = FFonts.back().Height;
 }
@@ -245,7 +245,8 @@ bool TDrawManager::DisplayOption(const std::vector<std::u16string>& AArgs) {
 }
 
 int32_t TDrawManager::HorizontalExtent(int64_t AWidestValue) const {
-  int64_t extent = int64_t{DrawInfo.Options[doInfoMargin]} + std::max<int64_t>(AWidestValue, 0);
+  const int64_t widest = std::clamp<int64_t>(AWidestValue, 0, std::numeric_limits<int32_t>::max());
+  const int64_t extent = int64_t{DrawInfo.Options[doInfoMargin]} + widest;
   return static_cast<int32_t>(std::min<int64_t>(extent, std::numeric_limits<int32_t>::max()));
 }
 

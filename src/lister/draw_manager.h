@@ -88,6 +88,7 @@ struct TResFont {
   TGdiHandle Handle = 0;
   int32_t Height = 0;    // GetFontHeight of the font
   uint64_t LastUse = 0;  // for the cache's least-recently-used order
+  std::u16string FaceKey;  // Face upper-cased by the platform: what lookups compare
 };
 
 struct TResBrush {

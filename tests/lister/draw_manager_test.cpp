@@ -1,0 +1,347 @@
+// Drawing settings: defaults, the display keys and their forms, DisplayOption, the initial set,
+// derived row heights, colour order, shared and bounded font and brush caches, absurd values.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+#include "config/xml.h"
+#include "lister/draw_manager.h"
+#include "platform/text.h"
+
+using namespace corvina;
+using namespace corvina::lister;
+using text::U16;
+using text::U8;
+
+namespace {
+
+// A backend that cannot make some fonts or brushes, for the fallbacks.
+class FailingBackend : public TPortableDrawBackend {
+ public:
+  TGdiHandle CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) override {
+    return AFace == u"Missing" ? 0 : TPortableDrawBackend::CreateFont(AFace, ASize, AStyle);
+  }
+  TGdiHandle CreateSolidBrush(uint32_t AColorRef) override {
+    return AColorRef == 0x123456 ? 0 : TPortableDrawBackend::CreateSolidBrush(AColorRef);
+  }
+};
+
+struct Fixture {
+  TPortableDrawBackend backend;
+  std::unique_ptr<TDrawManager> dm = std::make_unique<TDrawManager>(backend);
+  Fixture() { dm->SetDefaults(); }
+  const TResFont& FontOf(TDrawType t) const {
+    for (const TResFont& f : dm->Fonts())
+      if (f.Handle == dm->DrawInfo.Font[t]) return f;
+    ADD_FAILURE() << "font of draw type " << int(t) << " is not cached";
+    static TResFont none;
+    return none;
+  }
+  bool Option(std::vector<std::u16string> args) { return dm->DisplayOption(args); }
+};
+
+void LoadDisplayXml(TDrawManager& dm, const std::string& inner) {
+  config::XmlDocument doc;
+  ASSERT_TRUE(doc.LoadText("<display>" + inner + "</display>"));
+  dm.LoadDisplay(doc.Root());
+}
+
+}  // namespace
+
+TEST(DrawManager, Defaults) {
+  Fixture f;
+  struct FontCase {
+    TDrawType t;
+    int32_t size, style;
+  } fonts[] = {{dtHeader, 17, fsBold}, {dtSubHeader, 15, fsBold}, {dtFieldText, 13, fsBold}, {dtInfoText, 13, 0}};
+  for (const auto& c : fonts) {
+    EXPECT_EQ(U8(f.FontOf(c.t).Face), "Courier New");
+    EXPECT_EQ(f.FontOf(c.t).Size, c.size);
+    EXPECT_EQ(f.FontOf(c.t).Style, c.style);
+  }
+  const auto& d = f.dm->DrawInfo;
+  // System colours are colour references: stored in red-green-blue order they keep their look.
+  for (TDrawType t : {dtHeader, dtSubHeader, dtFieldText, dtInfoText}) EXPECT_EQ(d.Color[t], 0x000000u);
+  EXPECT_EQ(d.Color[dtHighlight], 0xFFFFFFu);
+  EXPECT_EQ(d.BkColorValue[dtHeader], 0xF0F0F0u);
+  EXPECT_EQ(d.BkColorValue[dtSubHeader], 0xF0F0F0u);
+  for (TDrawType t : {dtLine, dtEvenLine, dtBackground, dtCover}) EXPECT_EQ(d.BkColorValue[t], 0xFFFFFFu);
+  EXPECT_EQ(d.BkColorValue[dtHighlight], 0x0078D7u);
+  EXPECT_EQ(d.Options, (std::array<int32_t, 8>{0, 0, 0, 255, 5, 5, 5, 300}));
+  // Four faces and sizes, three colours: the caches hold exactly these.
+  EXPECT_EQ(f.dm->Fonts().size(), 4u);
+  EXPECT_EQ(f.dm->Brushes().size(), 3u);
+  EXPECT_EQ(d.BkColor[dtLine], d.BkColor[dtBackground]);
+  // Entries no operation sets stay zero.
+  EXPECT_EQ(d.Font[dtCover], 0u);
+  EXPECT_EQ(d.BkColor[dtFieldText], 0u);
+}
+
+TEST(DrawManager, PortableMeasurementAndDerivedHeights) {
+  // Courier New's cell: 2320/2048 of the character height, rounded.
+  EXPECT_EQ(TPortableDrawBackend::CellHeight(13), 15);
+  EXPECT_EQ(TPortableDrawBackend::CellHeight(15), 17);
+  EXPECT_EQ(TPortableDrawBackend::CellHeight(17), 19);
+  EXPECT_EQ(TPortableDrawBackend::CellHeight(255), 289);
+  Fixture f;
+  f.dm->CalcLineHeights();
+  const auto& d = f.dm->DrawInfo;
+  EXPECT_EQ(d.FontHeight[dtInfoText], 17);  // Ay plus 2
+  EXPECT_EQ(d.LineHeight, 17);
+  EXPECT_EQ(d.HeaderHeight, 21);
+  EXPECT_EQ(d.SubHeaderHeight, 19);
+  EXPECT_EQ(d.CoverHeight, 255);
+  // The info row follows the larger of the two fonts.
+  ASSERT_TRUE(f.Option({u"InfoFont", u"Arial", u"30", u"0"}));
+  f.dm->CalcLineHeights();
+  EXPECT_EQ(d.LineHeight, TPortableDrawBackend::CellHeight(30) + 2);
+  // Options other than 0 win; the cover row is at most 255 and 255 for 0.
+  struct Case {
+    const char* key;
+    int32_t value;
+    int32_t TDrawManagerInfo::*derived;
+    int32_t expected;
+  } cases[] = {
+      {"LineHeight", 40, &TDrawManagerInfo::LineHeight, 40},
+      {"HeaderHeight", 33, &TDrawManagerInfo::HeaderHeight, 33},
+      {"Header2Height", 22, &TDrawManagerInfo::SubHeaderHeight, 22},
+      {"CoverHeight", 400, &TDrawManagerInfo::CoverHeight, 255},
+      {"CoverHeight", 0, &TDrawManagerInfo::CoverHeight, 255},
+      {"CoverHeight", 100, &TDrawManagerInfo::CoverHeight, 100},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(f.Option({U16(c.key), U16(std::to_string(c.value))}));
+    f.dm->CalcLineHeights();
+    EXPECT_EQ(d.*c.derived, c.expected) << c.key << " " << c.value;
+  }
+}
+
+TEST(DrawManager, DisplayKeysFromConfiguration) {
+  Fixture f;
+  LoadDisplayXml(*f.dm, R"(
+    <HEADERFONT name="Arial" size="20" style="3"/>
+    <Header2Font name="Verdana"/>
+    <FieldFont size="x" style="y"/>
+    <LineBackColor>$0000FF</LineBackColor>
+    <HeaderTextColor>  0x00FF00</HeaderTextColor>
+    <InfoTextColor>not a number</InfoTextColor>
+    <BackColor>-1</BackColor>
+    <CoverLineHeight>120</CoverLineHeight>
+    <CoverHeight>7</CoverHeight>
+    <InfoLeftMargin>x20</InfoLeftMargin>
+    <Unknown>5</Unknown>)");
+  const auto& d = f.dm->DrawInfo;
+  EXPECT_EQ(U8(f.FontOf(dtHeader).Face), "Arial");
+  EXPECT_EQ(f.FontOf(dtHeader).Size, 20);
+  EXPECT_EQ(f.FontOf(dtHeader).Style, fsBold | fsItalic);
+  EXPECT_EQ(f.FontOf(dtSubHeader).Size, 13);  // absent attributes take their defaults
+  EXPECT_EQ(f.FontOf(dtSubHeader).Style, 0);
+  EXPECT_EQ(U8(f.FontOf(dtFieldText).Face), "Courier New");
+  EXPECT_EQ(f.FontOf(dtFieldText).Size, kDefaultFontSize);  // not a number: 0, the default size
+  EXPECT_EQ(f.FontOf(dtFieldText).Style, 0);
+  // $0000FF is blue: the brush is made for the colour reference with blue in the high byte.
+  EXPECT_EQ(d.BkColorValue[dtLine], 0x0000FFu);
+  bool blueBrush = false;
+  for (const TResBrush& b : f.dm->Brushes()) blueBrush |= b.Handle == d.BkColor[dtLine] && b.Color == 0xFF0000u;
+  EXPECT_TRUE(blueBrush);
+  EXPECT_EQ(d.Color[dtHeader], 0x00FF00u);
+  EXPECT_EQ(d.Color[dtInfoText], 0x000000u);  // kept
+  EXPECT_EQ(d.BkColorValue[dtBackground], 0xFFFFFFu);  // -1: bits 24 to 31 cleared
+  EXPECT_EQ(d.Options[doCoverHeight], 120);  // CoverLineHeight, not CoverHeight, in the file
+  EXPECT_EQ(d.Options[doInfoMargin], 32);
+}
+
+TEST(DrawManager, DisplayOptionRules) {
+  struct Case {
+    std::vector<std::u16string> args;
+    bool ok;
+  } cases[] = {
+      {{u"LineHeight"}, false},
+      {{}, false},
+      {{u"LineHeight", u"abc"}, false},
+      {{u"HeaderTextColor", u"red"}, false},
+      {{u"HeaderFont", u"Arial", u"20"}, true},         // font keys need all four arguments
+      {{u"HeaderFont", u"Arial"}, true},
+      {{u"HeaderFont", u"Arial", u"big", u"1"}, false},
+      {{u"HeaderFont", u"Arial", u"20", u"bold"}, false},
+      {{u"NoSuchKey", u"1"}, true},
+      {{u"CoverLineHeight", u"10"}, true},  // the configuration's name is not a script key
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const TDrawManagerInfo before = f.dm->DrawInfo;
+    EXPECT_EQ(f.Option(c.args), c.ok) << (c.args.empty() ? "" : U8(c.args[0]));
+    EXPECT_EQ(f.dm->DrawInfo.Font, before.Font);
+    EXPECT_EQ(f.dm->DrawInfo.Color, before.Color);
+    EXPECT_EQ(f.dm->DrawInfo.Options, before.Options);
+  }
+  Fixture f;
+  const auto& d = f.dm->DrawInfo;
+  ASSERT_TRUE(f.Option({u"headerfont", u"Arial", u"20", u"1"}));
+  EXPECT_EQ(U8(f.FontOf(dtHeader).Face), "Arial");
+  EXPECT_EQ(f.FontOf(dtHeader).Size, 20);
+  EXPECT_EQ(f.FontOf(dtHeader).Style, fsBold);
+  ASSERT_TRUE(f.Option({u"HeaderTextColor", u"$FF0000"}));
+  EXPECT_EQ(d.Color[dtHeader], 0xFF0000u);
+  ASSERT_TRUE(f.Option({u"HIGHLIGHTBACKCOLOR", u"255"}));
+  EXPECT_EQ(d.BkColorValue[dtHighlight], 0x0000FFu);
+  ASSERT_TRUE(f.Option({u"CoverHeight", u"99"}));
+  EXPECT_EQ(d.Options[doCoverHeight], 99);
+  ASSERT_TRUE(f.Option({u"Header2LeftMargin", u" +12"}));
+  EXPECT_EQ(d.Options[doSubHeaderMargin], 12);
+}
+
+TEST(DrawManager, InitialSetRestore) {
+  Fixture f;
+  LoadDisplayXml(*f.dm, R"(<HeaderTextColor>$112233</HeaderTextColor><LineHeight>20</LineHeight>)");
+  f.dm->SaveInitialSet();
+  f.dm->CalcLineHeights();
+  ASSERT_TRUE(f.Option({u"HeaderTextColor", u"$FF0000"}));
+  ASSERT_TRUE(f.Option({u"LineHeight", u"50"}));
+  ASSERT_TRUE(f.Option({u"LineBackColor", u"$00FF00"}));
+  ASSERT_TRUE(f.Option({u"InfoFont", u"Arial", u"22", u"2"}));
+  f.dm->CalcLineHeights();
+  EXPECT_EQ(f.dm->DrawInfo.LineHeight, 50);
+  f.dm->LoadInitialSet();
+  const auto& d = f.dm->DrawInfo;
+  EXPECT_EQ(d.Color[dtHeader], 0x112233u);
+  EXPECT_EQ(d.Options[doLineHeight], 20);
+  EXPECT_EQ(d.BkColorValue[dtLine], 0xFFFFFFu);
+  EXPECT_EQ(f.FontOf(dtInfoText).Size, 13);
+  EXPECT_EQ(d.BkColor, f.dm->InitialSet.BkColor);
+  EXPECT_EQ(d.Font, f.dm->InitialSet.Font);
+  EXPECT_EQ(d.FontHeight, f.dm->InitialSet.FontHeight);
+  EXPECT_EQ(d.LineHeight, 50);  // derived heights are not restored; the next derivation does it
+  f.dm->CalcLineHeights();
+  EXPECT_EQ(d.LineHeight, 20);
+}
+
+TEST(DrawManager, SwapColor) {
+  struct Case {
+    uint32_t in, out;
+  } cases[] = {{0xFF0000, 0x0000FF}, {0x0000FF, 0xFF0000}, {0x00FF00, 0x00FF00},
+               {0x123456, 0x563412}, {0xFF123456, 0x563412}, {0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SwapColor(c.in), c.out) << std::hex << c.in;
+    EXPECT_EQ(SwapColor(SwapColor(c.in)), c.in & 0xFFFFFFu);
+  }
+}
+
+TEST(DrawManager, CachesShareByFaceIgnoringCaseSizeStyleAndByColour) {
+  Fixture f;
+  const int64_t fonts = f.backend.FontsCreated();
+  const int64_t brushes = f.backend.BrushesCreated();
+  ASSERT_TRUE(f.Option({u"HeaderFont", u"Arial", u"20", u"1"}));
+  ASSERT_TRUE(f.Option({u"Header2Font", u"ARIAL", u"20", u"1"}));
+  EXPECT_EQ(f.dm->DrawInfo.Font[dtHeader], f.dm->DrawInfo.Font[dtSubHeader]);
+  ASSERT_TRUE(f.Option({u"FieldFont", u"arial", u"20", u"17"}));  // bits above strike-out: no effect
+  EXPECT_EQ(f.dm->DrawInfo.Font[dtFieldText], f.dm->DrawInfo.Font[dtHeader]);
+  ASSERT_TRUE(f.Option({u"InfoFont", u"Arial", u"20", u"0"}));  // another style: another font
+  EXPECT_NE(f.dm->DrawInfo.Font[dtInfoText], f.dm->DrawInfo.Font[dtHeader]);
+  ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", u"13", u"0"}));  // a default again: no new font
+  EXPECT_EQ(f.backend.FontsCreated(), fonts + 2);
+  ASSERT_TRUE(f.Option({u"LineBackColor", u"$AABBCC"}));
+  ASSERT_TRUE(f.Option({u"HeaderBackColor", u"$AABBCC"}));
+  EXPECT_EQ(f.dm->DrawInfo.BkColor[dtLine], f.dm->DrawInfo.BkColor[dtHeader]);
+  ASSERT_TRUE(f.Option({u"BackColor", u"$FFFFFF"}));  // the default window colour's brush
+  EXPECT_EQ(f.backend.BrushesCreated(), brushes + 1);
+  // Setting the same values over and over, as repeated view runs do, creates nothing.
+  for (int i = 0; i < 100; ++i) {
+    f.dm->LoadInitialSet();
+    ASSERT_TRUE(f.Option({u"HeaderFont", u"Arial", u"20", u"1"}));
+    ASSERT_TRUE(f.Option({u"LineBackColor", u"$AABBCC"}));
+  }
+  EXPECT_EQ(f.backend.FontsCreated(), fonts + 2);
+  EXPECT_EQ(f.backend.BrushesCreated(), brushes + 1);
+  f.dm.reset();
+  EXPECT_EQ(f.backend.LiveFonts(), 0u);
+  EXPECT_EQ(f.backend.LiveBrushes(), 0u);
+}
+
+TEST(DrawManager, CachesStayBoundedAndKeepObjectsInUse) {
+  Fixture f;
+  f.dm->SaveInitialSet();
+  const TDrawManagerInfo initial = f.dm->InitialSet;
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_TRUE(f.Option({u"LineBackColor", U16(std::to_string(i))}));
+    ASSERT_LE(f.backend.LiveBrushes(), kMaxCachedBrushes);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", U16(std::to_string(i + 1)), u"0"}));
+    ASSERT_TRUE(f.Option({u"FieldFont", U16("Face" + std::to_string(i)), u"13", u"0"}));
+    ASSERT_LE(f.backend.LiveFonts(), kMaxCachedFonts);
+  }
+  const auto& d = f.dm->DrawInfo;
+  for (int t = 0; t < kDrawTypeCount; ++t) {
+    EXPECT_TRUE(d.Font[t] == 0 || f.backend.IsLiveFont(d.Font[t])) << t;
+    EXPECT_TRUE(d.BkColor[t] == 0 || f.backend.IsLiveBrush(d.BkColor[t])) << t;
+  }
+  EXPECT_EQ(d.BkColorValue[dtLine], 99999u);
+  f.dm->LoadInitialSet();
+  EXPECT_EQ(d.Font, initial.Font);
+  EXPECT_EQ(d.BkColor, initial.BkColor);
+  for (int t = 0; t < kDrawTypeCount; ++t) {
+    EXPECT_TRUE(d.Font[t] == 0 || f.backend.IsLiveFont(d.Font[t])) << t;
+    EXPECT_TRUE(d.BkColor[t] == 0 || f.backend.IsLiveBrush(d.BkColor[t])) << t;
+  }
+  f.dm.reset();
+  EXPECT_EQ(f.backend.LiveFonts(), 0u);
+  EXPECT_EQ(f.backend.LiveBrushes(), 0u);
+}
+
+TEST(DrawManager, FailedFontsAndBrushes) {
+  FailingBackend backend;
+  TDrawManager dm(backend);
+  dm.SetDefaults();
+  const size_t cached = dm.Fonts().size();
+  dm.SetFont(dtHeader, u"Missing", 20, 0);
+  EXPECT_EQ(dm.DrawInfo.Font[dtHeader], backend.SystemFont());
+  EXPECT_EQ(dm.DrawInfo.FontHeight[dtHeader], TPortableDrawBackend::kSystemFontHeight + 2);
+  EXPECT_EQ(dm.Fonts().size(), cached);  // the stock font is not cached (and never deleted)
+  dm.SetBkColor(dtLine, 0x563412, false);
+  EXPECT_EQ(dm.DrawInfo.BkColor[dtLine], 0u);
+  EXPECT_EQ(dm.DrawInfo.BkColorValue[dtLine], 0x563412u);
+}
+
+TEST(DrawManager, AbsurdValuesHeldToBounds) {
+  struct OptionCase {
+    const char* key;
+    int32_t value;
+    TDrawOptions option;
+    int32_t stored;
+  } options[] = {
+      {"LineHeight", -5, doLineHeight, 0},          {"LineHeight", INT_MAX, doLineHeight, 255},
+      {"HeaderHeight", INT_MIN, doHeaderHeight, 0}, {"Header2Height", 256, doSubHeaderHeight, 255},
+      {"CoverHeight", -1, doCoverHeight, 0},        {"CoverHeight", INT_MAX, doCoverHeight, 255},
+      {"HeaderLeftMargin", -1, doHeaderMargin, 0},  {"InfoLeftMargin", INT_MAX, doInfoMargin, kMaxMargin},
+      {"FieldLeftMargin", INT_MIN, doFieldMargin, 0},
+  };
+  for (const auto& c : options) {
+    Fixture f;
+    ASSERT_TRUE(f.Option({U16(c.key), U16(std::to_string(c.value))}));
+    EXPECT_EQ(f.dm->DrawInfo.Options[c.option], c.stored) << c.key << " " << c.value;
+  }
+  struct FontCase {
+    int32_t size, stored;
+  } sizes[] = {{0, kDefaultFontSize}, {-20, 20}, {INT_MIN, kMaxFontSize}, {INT_MAX, kMaxFontSize}, {1, 1}};
+  for (const auto& c : sizes) {
+    Fixture f;
+    ASSERT_TRUE(f.Option({u"InfoFont", u"Arial", U16(std::to_string(c.size)), u"-1"}));
+    EXPECT_EQ(f.FontOf(dtInfoText).Size, c.stored) << c.size;
+    EXPECT_EQ(f.FontOf(dtInfoText).Style, fsAllStyles);
+    f.dm->CalcLineHeights();
+    EXPECT_GE(f.dm->DrawInfo.LineHeight, 1);
+    EXPECT_LE(f.dm->DrawInfo.LineHeight, kMaxRowHeight);
+  }
+  // A tiny font still gives rows of at least one pixel; a huge one rows of at most 255.
+  Fixture f;
+  for (const char* key : {"HeaderFont", "Header2Font", "FieldFont", "InfoFont"})
+    ASSERT_TRUE(f.Option({U16(key), u"Arial", u"2147483647", u"0"}));
+  f.dm->CalcLineHeights();
+  for (int32_t h : {f.dm->DrawInfo.LineHeight, f.dm->DrawInfo.HeaderHeight, f.dm->DrawInfo.SubHeaderHeight})
+    EXPECT_EQ(h, kMaxRowHeight);
+  EXPECT_EQ(f.dm->HorizontalExtent(INT64_MAX), INT32_MAX);
+  EXPECT_EQ(f.dm->HorizontalExtent(-5), 300);
+  EXPECT_EQ(f.dm->HorizontalExtent(1000), 1300);
+}

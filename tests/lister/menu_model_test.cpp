@@ -1,0 +1,190 @@
+// The context menu and View mode submenu with a language file, the radio mark, and the command,
+// key and mouse tables the window layers act on.
+#include <gtest/gtest.h>
+
+#include "hostapi/listplug.h"
+#include "lister/menu_model.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "scripthost/lang.h"
+
+using namespace corvina;
+using namespace corvina::lister;
+using text::U16;
+using text::U8;
+
+namespace {
+
+class LangFile {
+ public:
+  explicit LangFile(const std::string& content) {
+    auto dir = platform::CreateTempDirectory(u"corvina-menu-");
+    EXPECT_TRUE(dir.has_value());
+    FDir = *dir;
+    const std::u16string path = FDir + platform::kPathDelimiter + u"Corvina.lng";
+    EXPECT_TRUE(platform::WriteFileBytes(path, content));
+    Lang.FLanguage = u"ENG";
+    Lang.AddLanguageFile(path);
+    Lang.LoadLanguage();
+  }
+  ~LangFile() { platform::RemoveTree(FDir); }
+  scripthost::TLangHost Lang;
+
+ private:
+  std::u16string FDir;
+};
+
+std::vector<std::string> Texts(const std::vector<TMenuItem>& items) {
+  std::vector<std::string> out;
+  for (const TMenuItem& i : items) out.push_back(i.Kind == mkSeparator ? "-" : U8(i.Text));
+  return out;
+}
+
+std::vector<int32_t> IDs(const std::vector<TMenuItem>& items) {
+  std::vector<int32_t> out;
+  for (const TMenuItem& i : items) out.push_back(i.ID);
+  return out;
+}
+
+}  // namespace
+
+TEST(MenuModel, WithoutTranslationsAndViews) {
+  scripthost::TLangHost lang;
+  TMenuModel m;
+  m.Build(lang, {}, u"MediaInfoLib - v23.04");
+  EXPECT_EQ(Texts(m.Popup()), (std::vector<std::string>{"COPY DATA\tCtrl+C", "COPY ALL\tCtrl+Alt+C", "VIEW MODE",
+                                                         "-", "MediaInfoLib - v23.04"}));
+  EXPECT_EQ(IDs(m.Popup()), (std::vector<int32_t>{1001, 1002, 0, 11001, 11000}));
+  EXPECT_EQ(m.Popup()[2].Kind, mkPopup);
+  EXPECT_TRUE(m.Popup()[4].Disabled);
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(m.Popup()[i].Disabled);
+  EXPECT_EQ(Texts(m.ViewMode()), std::vector<std::string>{"STANDARD INFORM"});
+  EXPECT_EQ(m.CheckedView(), 0);
+  EXPECT_TRUE(m.CheckView(kStandardViewID));
+  EXPECT_EQ(m.CheckedView(), kStandardViewID);
+  EXPECT_TRUE(m.ViewMode()[0].Checked);
+}
+
+TEST(MenuModel, ViewsWithLanguageFile) {
+  LangFile f("[ENG]\r\nFull=Complete\r\nCopy data=Copy values\r\nView mode=Views\r\n"
+             "Standard Inform=Library report\r\n");
+  TMenuModel m;
+  m.Build(f.Lang, {u"Full", u"", u"Audio", u"Full"}, u"v1");
+  EXPECT_EQ(Texts(m.Popup()),
+            (std::vector<std::string>{"Copy values\tCtrl+C", "COPY ALL\tCtrl+Alt+C", "Views", "-", "v1"}));
+  // An unnamed view is a separator with its identifier; an untranslated name reads in upper case.
+  EXPECT_EQ(Texts(m.ViewMode()), (std::vector<std::string>{"Complete", "-", "AUDIO", "Complete", "Library report"}));
+  EXPECT_EQ(IDs(m.ViewMode()), (std::vector<int32_t>{10001, 10002, 10003, 10004, 10000}));
+  EXPECT_EQ(m.ViewMode()[1].Kind, mkSeparator);
+  EXPECT_EQ(m.MenuIDs(), (std::vector<int32_t>{10001, 0, 10003, 10004}));
+  // The radio mark moves; a separator or an identifier outside the View mode items takes none.
+  EXPECT_TRUE(m.CheckView(10003));
+  EXPECT_TRUE(m.CheckView(10004));
+  EXPECT_EQ(m.CheckedView(), 10004);
+  int marked = 0;
+  for (const TMenuItem& i : m.ViewMode()) marked += i.Checked;
+  EXPECT_EQ(marked, 1);
+  for (int32_t id : {10002, 10005, 1001, 11000}) {
+    EXPECT_FALSE(m.CheckView(id)) << id;
+    EXPECT_EQ(m.CheckedView(), 10004);
+  }
+}
+
+TEST(MenuModel, ViewsPastTheLastIdentifierGetNoItem) {
+  scripthost::TLangHost lang;
+  std::vector<std::u16string> names(1002, u"V");
+  TMenuModel m;
+  m.Build(lang, names, u"v");
+  ASSERT_EQ(m.ViewMode().size(), 1000u);  // 999 views and the standard view
+  EXPECT_EQ(m.ViewMode()[998].ID, 10999);
+  EXPECT_EQ(m.ViewMode()[999].ID, kStandardViewID);
+  ASSERT_EQ(m.MenuIDs().size(), names.size());
+  EXPECT_EQ(m.MenuIDs()[998], 10999);
+  EXPECT_EQ(m.MenuIDs()[999], 0);
+  EXPECT_EQ(m.MenuIDs()[1001], 0);
+  for (const TMenuItem& i : m.ViewMode()) EXPECT_LT(i.ID, kVersionItemID);
+  EXPECT_TRUE(m.CheckView(10999));
+  EXPECT_EQ(ViewMenuID(998, true), 10999);
+  EXPECT_EQ(ViewMenuID(999, true), 0);
+  EXPECT_EQ(ViewMenuID(3, false), 0);
+}
+
+TEST(Commands, MenuAndHostCommands) {
+  struct Case {
+    uintptr_t wparam;
+    TCommand command;
+  } menu[] = {
+      {1001, {ckCopyValues}},
+      {1002, {ckCopyAll}},
+      {10000, {ckStandardView, 10000}},
+      {10001, {ckView, 10001}},
+      {10999, {ckView, 10999}},
+      {11000, {ckNone}},  // the disabled version item
+      {11001, {ckNone}},
+      {0x00012711, {ckView, 10001}},  // the notification code in the high word is not looked at
+      {1003, {ckNone}},
+      {0, {ckNone}},
+  };
+  for (const auto& c : menu) EXPECT_EQ(MenuCommand(c.wparam), c.command) << c.wparam;
+  struct HostCase {
+    int32_t command;
+    TCommandKind kind;
+  } host[] = {{hostapi::lc_copy, ckCopyValues},
+              {hostapi::lc_selectall, ckSelectAll},
+              {hostapi::lc_newparams, ckNone},
+              {hostapi::lc_setpercent, ckNone},
+              {0, ckNone},
+              {-1, ckNone}};
+  for (const auto& c : host) EXPECT_EQ(HostCommand(c.command).Kind, c.kind) << c.command;
+}
+
+TEST(Keyboard, DecisionTable) {
+  constexpr int32_t vkDown = 0x28, vkF3 = 0x72;
+  struct Case {
+    int32_t key;
+    bool ctrl, alt, embedded;
+    TKeyAction action;
+  } cases[] = {
+      {vkEscape, false, false, false, kaCloseHost},
+      {vkEscape, true, false, false, kaCloseHost},
+      {vkEscape, false, false, true, kaPassToHost},
+      {vkC, true, false, false, kaCopyValues},
+      {vkC, true, false, true, kaCopyValues},
+      {vkC, true, true, false, kaCopyAll},
+      {vkC, false, false, false, kaNone},
+      {vkC, false, true, false, kaNone},
+      {vkN, false, false, false, kaNone},
+      {vkN, true, false, true, kaNone},
+      {vkDown, false, false, false, kaPassToHost},
+      {vkF3, false, false, true, kaPassToHost},
+      {'A', true, false, false, kaPassToHost},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeyAction(c.key, c.ctrl, c.alt, c.embedded), c.action)
+        << c.key << " ctrl " << c.ctrl << " alt " << c.alt << " embedded " << c.embedded;
+}
+
+TEST(Mouse, DecisionTable) {
+  struct Case {
+    TMouseEvent event;
+    bool shown, embedded, onPicture;
+    TMouseDecision decision;
+  } cases[] = {
+      {meMove, false, false, false, {maCoverCursor, false}},
+      {meMove, true, false, false, {maNone, false}},
+      {meLeftDown, false, false, true, {maShowCover, true}},
+      {meLeftDown, false, false, false, {maNone, false}},
+      {meLeftDown, true, false, false, {maHideCover, true}},
+      {meLeftDown, false, true, true, {maNone, false}},  // the quick-view panel: no enlargement
+      {meLeftDouble, false, false, true, {maNone, true}},
+      {meRightDown, false, false, false, {maSelectRule, true}},
+      {meRightDown, true, false, false, {maNone, true}},
+      {meContextMenu, false, false, false, {maShowMenu, true}},
+      {meContextMenu, true, false, false, {maHideCover, true}},  // a right click only hides
+      {meScroll, true, false, false, {maNone, true}},            // no scrolling under the cover
+      {meScroll, false, false, false, {maNone, false}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MouseAction(c.event, c.shown, c.embedded, c.onPicture), c.decision)
+        << int(c.event) << " shown " << c.shown << " embedded " << c.embedded;
+}
