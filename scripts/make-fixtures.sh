@@ -107,6 +107,57 @@ ff -f lavfi -i "$(tone 440 8000 0.5)" -c:a flac -metadata_header_padding 0 "${ex
 ff -f lavfi -i "$(tone 440 8000 0.5)" -c:a wmav2 -b:a 24k -ac 1 -metadata title="WMA 🎹 keys" \
    "${exact[@]}" -f asf "$work/emoji.wma"
 
+# sound.mp2: MPEG-1 Audio Layer 2, which a name taken from the format alone would call MP3.
+ff -f lavfi -i "$(tone 440 32000 0.5)" -c:a mp2 -b:a 32k -ac 1 "${exact[@]}" -f mp2 "$work/sound.mp2"
+
+# movie.mpg: MPEG-1 video with MPEG-1 Layer 2 audio in an MPEG program stream (a video CD's streams).
+ff -f lavfi -i "$(bars 160x120 25 0.5)" -f lavfi -i "$(tone 440 32000 0.5)" \
+   -c:v mpeg1video -q:v 10 -c:a mp2 -b:a 32k -ac 1 "${exact[@]}" -f mpeg "$work/movie.mpg"
+
+# movie.ts: interlaced (top field first) MPEG-2 video, 16:9, with AC-3 audio in an MPEG transport
+# stream, whose general duration the library gives with decimals. The interlace flags go with
+# bitexact into one -flags:v, since a later -flags:v would replace an earlier one.
+ff -f lavfi -i "$(bars 128x72 25 0.32)" -f lavfi -i "$(tone 440 48000 0.32)" \
+   -c:v mpeg2video -q:v 20 -g 8 -top 1 -aspect 16:9 -c:a ac3 -b:a 32k -ac 1 \
+   -fflags +bitexact -flags:v +bitexact+ildct+ilme -flags:a +bitexact -f mpegts "$work/movie.ts"
+
+# subs.mks: subtitles only, two SubRip tracks tagged English and French.
+printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n\n2\n00:00:02,500 --> 00:00:03,000\nGoodbye\n' >"$work/en.srt"
+printf '1\n00:00:00,500 --> 00:00:02,000\nBonjour\n\n2\n00:00:02,500 --> 00:00:03,000\nAu revoir\n' >"$work/fr.srt"
+ff -i "$work/en.srt" -i "$work/fr.srt" -map 0 -map 1 -c:s srt \
+   -metadata:s:s:0 language=eng -metadata:s:s:1 language=fra "${exact[@]}" -f matroska "$work/subs.mks"
+
+# hdr.mkv: 10-bit HEVC with HDR10 metadata (mastering display, content light level), 24-bit FLAC
+# and three chapters. x265 writes no version or CPU information (info=0) and runs on one thread.
+{
+  echo ';FFMETADATA1'
+  echo 'title=HDR test'
+  for c in 0:Opening 200:Middle 400:End; do
+    printf '[CHAPTER]\nTIMEBASE=1/1000\nSTART=%s\nEND=%s\ntitle=%s\n' "${c%%:*}" $((${c%%:*} + 200)) "${c#*:}"
+  done
+} >"$work/chapters.txt"
+x265="log-level=error:pools=none:frame-threads=1:info=0:hdr10=1:colorprim=bt2020:transfer=smpte2084"
+x265+=":colormatrix=bt2020nc:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1)"
+x265+=":max-cll=1000,400"
+ff -f lavfi -i "$(bars 128x72 25 0.6)" -f lavfi -i "$(tone 440 8000 0.6)" -i "$work/chapters.txt" \
+   -map 0:v -map 1:a -map_metadata 2 -map_chapters 2 \
+   -c:v libx265 -preset ultrafast -crf 40 -pix_fmt yuv420p10le -x265-params "$x265" \
+   -c:a flac -sample_fmt s32 -bits_per_raw_sample 24 -ac 1 -metadata_header_padding 0 \
+   "${exact[@]}" -f matroska "$work/hdr.mkv"
+
+# clip.3gp: 3GPP, H.264 with a variable frame rate (one frame's time left out), 11:9 frame, AAC.
+ff -f lavfi -i "$(bars 176x144 15 0.4)" -f lavfi -i "$(tone 440 8000 0.4)" \
+   -vf "setpts='(N+gte(N\,3))/15/TB'" -fps_mode vfr \
+   -c:v libx264 -threads 1 -preset veryfast -crf 40 -pix_fmt yuv420p -c:a aac -b:a 16k -ac 1 \
+   "${exact[@]}" -f 3gp "$work/clip.3gp"
+
+# tone.aac: raw AAC (ADTS), which carries no duration the library reads without a full scan.
+ff -f lavfi -i "$(tone 440 8000 0.25)" -c:a aac -b:a 16k -ac 1 "${exact[@]}" -f adts "$work/tone.aac"
+
+# sound.aif: 24-bit PCM in AIFF; sound.caf: Apple Lossless in a Core Audio file.
+ff -f lavfi -i "$(tone 440 8000 0.25)" -c:a pcm_s24be "${exact[@]}" -f aiff "$work/sound.aif"
+ff -f lavfi -i "$(tone 440 8000 0.25)" -c:a alac "${exact[@]}" -f caf "$work/sound.caf"
+
 # noext: a media file without an extension, so only its content tells what it is.
 cp "$work/sound.flac" "$work/noext"
 
@@ -120,7 +171,8 @@ cp "$work/sound.flac" "$work/noext"
 
 cp "$work/cover.png" "$work/image.png"
 
-for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac emoji.wma noext \
-         notmedia.mkv image.png; do
+for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac emoji.wma sound.mp2 \
+         movie.mpg movie.ts subs.mks hdr.mkv clip.3gp tone.aac sound.aif sound.caf noext notmedia.mkv \
+         image.png; do
   mv -f "$work/$f" "$out/$f"
 done
