@@ -7,7 +7,9 @@ src=$1 expected=$2 tool=$3 emulator=${4:-}
 cd "$src" || exit 2
 files=(fixtures/media/movie.mkv fixtures/media/song.mp3 fixtures/media/clip.mp4 fixtures/media/cyrillic.mp3
        "fixtures/media/Тест.mp3" fixtures/media/sound.wav fixtures/media/sound.flac fixtures/media/noext
-       fixtures/media/notmedia.mkv fixtures/media/image.png)
+       fixtures/media/notmedia.mkv fixtures/media/image.png fixtures/media/emoji.wma fixtures/media/sound.mp2
+       fixtures/media/movie.mpg fixtures/media/movie.ts fixtures/media/subs.mks fixtures/media/hdr.mkv
+       fixtures/media/clip.3gp fixtures/media/tone.aac fixtures/media/sound.aif fixtures/media/sound.caf)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # shellcheck disable=SC2086

@@ -32,6 +32,23 @@ B${tab}Float${tab}6" --set A=5 --vars -e "B := A + 1; Output := B * 2"
 check timing 0 "1:02:03.004" --set D=3723004 -e "Output := TimingFormat('%h:%mm:%ss.%fff', D)"
 check config 0 "en, ?, de|H.264|ENG" --config dist/Corvina.Sample.xml --set L='en||de' \
   -e "uses 'Common'; Output := LanguageList(L) + '|' + GetListValue('VideoCodecs', 'AVC') + '|' + GetLang()"
+check sample-library 0 "
+OUTPUT${tab}String${tab}
+ROUND1${tab}String${tab}0:00:59 0:01:00 1:00:00 0:00:01
+ROUND2${tab}String${tab}1022 1 1.5 []
+RATES${tab}String${tab}128 127 [] 8000 2 / 1
+COUNTS${tab}String${tab}[] [] 2
+VIDEO${tab}String${tab}MPEG-1, MPEG-2, Xvid, MPEG-4, H.265, VP9
+AUDIO${tab}String${tab}MP1, MP2, MP3, WMA Pro, WMA, TrueHD, AC-3" \
+  --config dist/Corvina.Sample.xml --vars tests/tool/sample-library.pas
+summary_of() {  # the sample's Summary of a file with a video and an audio stream
+  check "summary $1" 0 "$1" --config dist/Corvina.Sample.xml --set VideoCount=1 --set VFormat=AVC \
+    --set VVersion= --set VCodecID=avc1 --set Width=1920 --set Height=1080 --set AudioCount=1 \
+    --set AFormat=AAC --set AProfile= --set Channels=2 --set PicFormat= --set PicW= --set PicH= \
+    --set SFormat= --set SLanguages= --set Duration="$2" -e "uses 'Common'; Output := Summary()"
+}
+summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500
+summary_of "H.264 1920x1080, AAC 2ch" ""
 check lang 0 "DEU" --lang DEU -e "Output := GetLang()"
 check usage 2 "" -e
 check bad-name 2 "" --set 1x=2 -e "Output := 1"
