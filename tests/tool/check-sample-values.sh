@@ -21,6 +21,12 @@ if [ $rc -ne 0 ]; then
   exit 1
 fi
 tr -d '\r' < "$out" > "$out.lf" && mv "$out.lf" "$out"
+# The hosts take '.', '|' and ':' in a field or unit name for their own separators.
+bad_names=$(cut -f3,4 "$out" | grep '[.|:]' | sort -u)
+if [ -n "$bad_names" ]; then
+  echo "field or unit names with '.', '|' or ':': $bad_names"
+  exit 1
+fi
 if ! diff -u "$expected" "$out"; then
   echo "sample values differ from $expected"
   exit 1
