@@ -99,3 +99,13 @@ TEST(FileNames, FolderNameAndDelimiter) {
   EXPECT_EQ(platform::WithTrailingDelimiter(u"x\\"), u"x\\");
   EXPECT_EQ(platform::WithTrailingDelimiter(u""), d);
 }
+
+TEST(FileNames, AbsolutePathIsInTheCurrentFolder) {
+  const std::u16string here = platform::AbsolutePath(u"x.xml");
+  EXPECT_TRUE(platform::IsRootedPath(here)) << text::U8(here);
+  EXPECT_EQ(platform::NameOf(here), u"x.xml");
+  EXPECT_TRUE(platform::DirectoryExists(platform::FolderOf(here))) << text::U8(here);
+  EXPECT_EQ(platform::AbsolutePath(u"./x.xml"), here);
+  EXPECT_EQ(platform::AbsolutePath(here), here);
+  EXPECT_EQ(platform::AbsolutePath(u""), u"");
+}
