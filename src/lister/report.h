@@ -27,16 +27,19 @@ namespace corvina::lister {
 class TDrawManager;     // fonts, brushes, colours and sizes (lister/draw_manager.h)
 class TDrawBackend;     // makes fonts and brushes and measures fonts (lister/draw_backend.h)
 class TPictureDecoder;  // decodes cover pictures for one window system (lister/cover.h)
+class TCoverCache;
 
-// A report holds at most this many lines; a view that adds more is cut with a last line saying so.
+// A report holds at most this many lines, and at most this many characters in them (2^24, 32 MiB
+// of text); a view that adds more is cut with a last line saying so.
 inline constexpr size_t kMaxReportLines = 50000;
+inline constexpr size_t kMaxReportChars = size_t{1} << 24;
 
 // One configured view.
 class TViewData {
  public:
   std::u16string FName;       // empty: a separator in the View mode menu
   std::u16string Script;
-  int32_t MenuID = 0;         // kFirstViewID + position for a named view that has a menu item
+  int32_t MenuID = 0;         // its View mode item's identifier; 0 when it has none
   std::u16string Extensions;  // ".MKV|.MP4|" (upper case, each with its full stop and a bar)
 };
 
@@ -97,13 +100,20 @@ class TReport {
   // Appends the lines of the library's own text report.
   void ShowStandardInform();
   void ClearLines();
-  // Replaces the lines as the View mode menu does: kStandardViewID shows the standard view with
-  // the display settings in force; any other identifier runs the view of that MenuID after
-  // restoring the initial display settings. Heights are derived again in both cases.
+  // Replaces the lines as the View mode menu does, and moves its radio mark: kCmdStandardView
+  // shows the standard view with the display settings in force; any other identifier runs the
+  // view of that MenuID after restoring the initial display settings. Heights are derived again
+  // in both cases.
   void ShowView(int32_t ACommandID);
-  // The identifier the View mode menu marks: kStandardViewID, a view's MenuID, or 0 for a view
-  // without an item.
-  int32_t CurrentView() const { return FCurrentView; }
+
+  // ---- lines ----
+  // Appends a line unless the report is full; the line that fills it is followed by the line
+  // that says the report was cut. False when the line was not added.
+  bool AddLine(std::unique_ptr<TListData> ALine);
+  bool Full() const { return FFull; }
+  // LineAddCover: a cover line of the file's first picture with its caption and offsets; nothing
+  // when the file has no picture the decoder reads within the limits, or the row has no room.
+  void AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY);
 
   // ---- copy, selection, search ----
   // The clipboard text of the selected lines (ASelected[i] for line i; missing entries are not
@@ -121,6 +131,8 @@ class TReport {
   std::unique_ptr<scripthost::TScriptServices> Services;  // Replaces, Lang, Libs
   std::vector<std::unique_ptr<TViewData>> Templates;
   std::unique_ptr<TDrawManager> DM;
+  std::unique_ptr<TMenuModel> Menu;
+  std::unique_ptr<TCoverCache> Covers;
   TLines Lines;
   int32_t SearchPos = -1;
   bool Even = false;
@@ -136,10 +148,23 @@ class TReport {
 
  private:
   TReport();
-  int32_t FCurrentView = kStandardViewID;
+  void ShowFirstView(std::optional<TReportMessage>& AMessage);
+  void ResetLineBudget();
+
+  bool FFull = false;
+  size_t FChars = 0;
 };
 
 // The MediaInfo version text of the last report opened in this process, shown in the popup menu.
-const std::u16string& MediaInfoVersionText();
+std::u16string MediaInfoVersionText();
+
+// The texts of the report's own messages and lines.
+inline constexpr const char16_t* kConfigErrorCaption = u"Error";
+inline constexpr const char16_t* kConfigErrorText = u"Error reading configuration file!";
+inline constexpr const char16_t* kNoLibraryCaption = u"Corvina: Error!";
+inline constexpr const char16_t* kNoLibraryText = u"Can't find MediaInfo.dll";
+inline constexpr const char16_t* kViewMessageCaption = u"Corvina";
+inline constexpr const char16_t* kScriptErrorName = u"Script error";
+inline constexpr const char16_t* kReportCutName = u"Report cut";
 
 }  // namespace corvina::lister

@@ -25,9 +25,6 @@ void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& 
     view->FName = text::Utf8ToUtf16(config::ReadAttrText(v, "name", ""));
     view->Extensions = NormalizeExtensions(text::Utf8ToUtf16(config::ReadAttrText(v, "extensions", "")));
     view->Script = text::Utf8ToUtf16(config::FormulaText(v));
-    const size_t position = ATemplates.size();
-    if (!view->FName.empty() && position < static_cast<size_t>(kMaxMenuViews))
-      view->MenuID = kFirstViewID + static_cast<int32_t>(position);
     ATemplates.push_back(std::move(view));
   }
 }

@@ -17,8 +17,8 @@ inline constexpr const char16_t* kNoViewScript = u"Error loading script";
 
 // "mkv,mp4" gives ".MKV|.MP4|"; nothing is trimmed, and no attribute gives ".|".
 std::u16string NormalizeExtensions(std::u16string_view AAttribute);
-// Appends every `view` child of AViews (any case of the name) in document order. Named views at
-// positions below kMaxMenuViews get their MenuID here, as the View mode menu numbers them.
+// Appends every `view` child of AViews (any case of the name) in document order, with MenuID 0:
+// the identifiers are given when the View mode menu is built.
 void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& ATemplates);
 int32_t FindViewID(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName);
 std::u16string GetViewScript(const std::vector<std::unique_ptr<TViewData>>& ATemplates, int32_t AID);

@@ -140,6 +140,18 @@ std::u16string TMediaLibrary::GetValue(const std::u16string& MLFieldName, TMIStr
   return result;
 }
 
+std::u16string TMediaLibrary::GetValuePrefix(const std::u16string& MLFieldName, TMIStreamKind AContext,
+                                             intptr_t AStreamID, TMIInfo AInfoKind, size_t AMaxLength,
+                                             bool& ATruncated) {
+  ATruncated = false;
+  TMLHandle* entry = ThreadEntry();
+  if (entry == nullptr || MediaInfo_Get == nullptr) return {};
+  MIText name = ToMIText(MLFieldName);
+  return FromMIText(MediaInfo_Get(AsInstance(entry->Handle), AContext, StreamNumber(AStreamID), name.c_str(),
+                                  AInfoKind, Info_Name),
+                    AMaxLength, ATruncated);
+}
+
 std::u16string TMediaLibrary::GetValueI(int32_t MLFieldID, TMIStreamKind AContext, intptr_t AStreamID,
                                         TMIInfo AInfoKind) {
   TMLHandle* entry = ThreadEntry();

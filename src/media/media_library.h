@@ -91,6 +91,11 @@ class TMediaLibrary {
   // by "|" (each read as Info_Text).
   std::u16string GetValue(const std::u16string& MLFieldName, TMIStreamKind AContext, intptr_t AStreamID,
                           TMIInfo AInfoKind = Info_Text);
+  // As GetValue for one stream, converting at most AMaxLength characters of the answer:
+  // ATruncated tells whether it was longer. For texts that may be huge (a cover's base64 data),
+  // so that reading them costs a bounded copy.
+  std::u16string GetValuePrefix(const std::u16string& MLFieldName, TMIStreamKind AContext, intptr_t AStreamID,
+                                TMIInfo AInfoKind, size_t AMaxLength, bool& ATruncated);
   // As GetValue, with the parameter given by its index.
   std::u16string GetValueI(int32_t MLFieldID, TMIStreamKind AContext, intptr_t AStreamID,
                            TMIInfo AInfoKind = Info_Text);

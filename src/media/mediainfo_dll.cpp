@@ -78,6 +78,11 @@ bool LoadMediaInfoLibrary(const std::u16string& path) {
   Module = platform::LoadLibraryAt(path);
   if (Module == nullptr) return false;
   ResolveAll();
+  // Cover pictures come as base64 text. The library keeps this option for the whole process,
+  // whichever instance sets it, and applies it when a file is opened; so it is set once, here,
+  // before any file is opened: a content column that reads Cover_Data then gives the same text
+  // whether or not a lister report (which needs the pictures) was opened before.
+  if (MediaInfo_Option != nullptr) MediaInfo_Option(nullptr, L"Cover_Data", L"base64");
   return true;
 }
 
@@ -116,9 +121,21 @@ MIText ToMIText(std::u16string_view text) {
 }
 
 std::u16string FromMIText(const MIChar* text) {
+  bool truncated;
+  return FromMIText(text, SIZE_MAX, truncated);
+}
+
+std::u16string FromMIText(const MIChar* text, size_t maxLength, bool& truncated) {
   std::u16string out;
+  truncated = false;
   if (text == nullptr) return out;
-  size_t n = std::wcslen(text);
+  size_t n = 0;
+  if (maxLength == SIZE_MAX) {
+    n = std::wcslen(text);
+  } else {
+    while (n < maxLength && text[n] != 0) ++n;
+    truncated = text[n] != 0;
+  }
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     // Unsigned, so a 16-bit wchar_t and a 32-bit one read the same way.

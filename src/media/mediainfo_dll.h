@@ -93,5 +93,8 @@ platform::LibraryHandle MediaInfoLibraryHandle();
 // as the one character it encodes; other invalid code units become U+FFFD.
 MIText ToMIText(std::u16string_view text);
 std::u16string FromMIText(const MIChar* text);
+// At most maxLength characters of text (a character outside the Basic Multilingual Plane may
+// make it one more); truncated tells whether text was longer.
+std::u16string FromMIText(const MIChar* text, size_t maxLength, bool& truncated);
 
 }  // namespace corvina::media

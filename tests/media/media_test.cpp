@@ -138,6 +138,20 @@ TEST_F(RealLibrary, OptionAnswersThroughTheInstance) {
   EXPECT_EQ(lib.Option(u"No_Such_Option", u""), u"Option not known");
 }
 
+// Set when the library is loaded, before any file is opened, so that every instance and both of
+// the module's roles read covers the same way from the first file on.
+TEST_F(RealLibrary, CoversAreBase64FromTheFirstFileOn) {
+  ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
+  EXPECT_EQ(lib.GetValue(u"Cover_Data", Stream_General, 0).rfind(u"/9j/", 0), 0u);
+  bool truncated = true;
+  EXPECT_EQ(lib.GetValuePrefix(u"Cover_Data", Stream_General, 0, Info_Text, 4, truncated), u"/9j/");
+  EXPECT_TRUE(truncated);
+  EXPECT_EQ(lib.GetValuePrefix(u"Format", Stream_General, 0, Info_Text, 100, truncated), u"MPEG Audio");
+  EXPECT_FALSE(truncated);
+  EXPECT_EQ(lib.GetValuePrefix(u"Format", Stream_General, 0, Info_Text, 10, truncated), u"MPEG Audio");
+  EXPECT_FALSE(truncated);
+}
+
 TEST_F(RealLibrary, CreateFillReadsTheLibrarysParameterList) {
   auto filled = TMediaLibrary::CreateFill(MediaInfoPath());
   const auto& fields = filled->Fields;
@@ -199,6 +213,13 @@ TEST(FromMIText, SurrogateHalvesAndWholeCharacters) {
     EXPECT_EQ(FromMIText(text.c_str()), c.expected);
   }
   EXPECT_EQ(FromMIText(nullptr), u"");
+  bool truncated = true;
+  EXPECT_EQ(FromMIText(nullptr, 3, truncated), u"");
+  EXPECT_FALSE(truncated);
+  EXPECT_EQ(FromMIText(L"abcd", 3, truncated), u"abc");
+  EXPECT_TRUE(truncated);
+  EXPECT_EQ(FromMIText(L"abc", 3, truncated), u"abc");
+  EXPECT_FALSE(truncated);
 }
 
 // ---- loading -------------------------------------------------------------------------------------

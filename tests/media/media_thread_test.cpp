@@ -64,6 +64,10 @@ TEST_F(Threads, FileOptionsBelongToOneInstanceOtherOptionsToTheProcess) {
   TMediaLibrary lib(MediaInfoPath());
   ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
   ASSERT_EQ(lib.Option(u"File_KeepInfo_Get", u""), u"0");
+  // Loading the library made base64 covers the process's setting; switched off here to watch
+  // another thread switch it on.
+  lib.Option(u"Cover_Data", u"");
+  ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
   ASSERT_EQ(lib.GetValue(u"Cover_Data", Stream_General, 0), u"");
   OnOtherThread([&] {
     lib.Option(u"File_KeepInfo", u"1");
@@ -74,7 +78,6 @@ TEST_F(Threads, FileOptionsBelongToOneInstanceOtherOptionsToTheProcess) {
   // Cover_Data is the library's global setting: this thread's instance sees it too.
   ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
   std::u16string cover = lib.GetValue(u"Cover_Data", Stream_General, 0);
-  lib.Option(u"Cover_Data", u"");
   EXPECT_EQ(cover.size(), 1080u);
   EXPECT_EQ(cover.rfind(u"/9j/", 0), 0u);
 }

@@ -1,0 +1,286 @@
+// Opening a report (the lister's load sequence without its windows), the standard view, view
+// runs and view switching.
+#include "lister/report.h"
+
+#include <mutex>
+
+#include "config/options.h"
+#include "config/paths.h"
+#include "config/xml.h"
+#include "lister/cover.h"
+#include "lister/draw_manager.h"
+#include "lister/menu_model.h"
+#include "lister/simple_str_list.h"
+#include "lister/view_script.h"
+#include "lister/views.h"
+#include "media/media_library.h"
+#include "media/mediainfo_dll.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "scripthost/services.h"
+
+namespace corvina::lister {
+
+namespace {
+
+std::mutex g_versionLock;
+std::u16string g_version;
+
+void SetVersionText(std::u16string AVersion) {
+  std::lock_guard<std::mutex> lock(g_versionLock);
+  g_version = std::move(AVersion);
+}
+
+// MediaInfo ends the lines of its text report with LF on Linux and CR LF on Windows; the standard
+// view splits at CR LF, so LF alone is made CR LF first and every build gives the same lines.
+std::u16string WithCrLf(const std::u16string& AText) {
+  std::u16string out;
+  out.reserve(AText.size() + AText.size() / 16);
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] == u'\n' && (i == 0 || AText[i - 1] != u'\r')) out += u'\r';
+    out += AText[i];
+  }
+  return out;
+}
+
+std::u16string ReportCutText() {
+  return u"the view added more than " + text::Utf8ToUtf16(std::to_string(kMaxReportLines)) +
+         u" lines or " + text::Utf8ToUtf16(std::to_string(kMaxReportChars)) + u" characters";
+}
+
+// The longest Cover_Data text copied from the library: the base64 form of the largest picture
+// file a cover may be, with room for a sixteenth of characters outside the alphabet.
+constexpr size_t kMaxCoverTextLength = (kCoverLimits.MaxBytes / 3 + 1) * 4 / 16 * 17;
+
+TReportMessage ConfigError() { return {kConfigErrorCaption, kConfigErrorText, miNone}; }
+
+}  // namespace
+
+std::u16string MediaInfoVersionText() {
+  std::lock_guard<std::mutex> lock(g_versionLock);
+  return g_version;
+}
+
+TReport::TReport() : Services(std::make_unique<scripthost::TScriptServices>()) {}
+
+TReport::~TReport() { ClearLines(); }
+
+// ---- opening ----
+
+TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform& APlatform) {
+  TOpenResult result;
+  try {
+    const auto& paths = config::Paths();
+    const std::u16string ext = platform::UpperCaseUnicode(config::ExtensionOf(AFileName));
+    if (ext.empty()) return result;
+
+    std::unique_ptr<TReport> R(new TReport());
+    R->FileName = AFileName;
+    R->Ext = ext;
+    R->Platform = APlatform;
+    {
+      // Without a configuration file (normally made from the sample when the module loads) the
+      // report opens with the built-in options, display settings and the standard view.
+      config::XmlDocument doc;
+      const bool haveFile = platform::FileExists(paths.ConfigFileName);
+      if (haveFile && !doc.LoadFile(paths.ConfigFileName)) {
+        result.Status = osFailed;
+        result.Message = ConfigError();
+        return result;
+      }
+      config::XmlNode root = doc.Root();
+      try {
+        config::ReadOptions(config::ChildElement(root, "options"));
+        if (config::Options().Formats.find(ext + u"|") == std::u16string::npos) return result;
+        R->DM = std::make_unique<TDrawManager>(*APlatform.Draw);
+        R->DM->SetDefaults();
+        R->Services->ReadLists(root);
+        R->Services->ReadFuncLibs(root);
+        config::XmlNode lister = config::ChildElement(root, "listeroptions");
+        if (lister) {
+          R->DM->LoadDisplay(config::ChildElement(lister, "display"));
+          ReadViews(config::ChildElement(lister, "views"), R->Templates);
+          if (config::XmlNode options = config::ChildElement(lister, "options")) {
+            R->DefaultViewMode = text::Utf8ToUtf16(config::ReadChildText(options, "DefaultViewMode", ""));
+            R->AutoViewMode = config::ReadChildBool(options, "AutoViewMode", false);
+            R->Language = text::Utf8ToUtf16(config::ReadChildText(options, "Language", ""));
+          }
+        }
+      } catch (...) {
+        result.Status = osFailed;
+        result.Message = ConfigError();
+        return result;
+      }
+    }
+    R->DM->SaveInitialSet();
+
+    const auto& opts = config::Options();
+    auto library = config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText);
+    if (!library || !media::LoadMediaInfoLibrary(*library)) {
+      result.Status = osFailed;
+      result.Message = TReportMessage{kNoLibraryCaption, kNoLibraryText, miStop};
+      return result;
+    }
+    R->MediaLib = std::make_unique<media::TMediaLibrary>(*library);
+    R->MediaLib->Option(u"Cover_Data", u"base64");
+    R->MediaLib->LoadFile(AFileName);
+    SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
+
+    R->Services->LoadLanguage(R->Language, {paths.PluginPath + scripthost::kLangFileName, paths.ModuleLangFileName});
+
+    // The View mode items give the named views their identifiers.
+    R->Menu = std::make_unique<TMenuModel>();
+    std::vector<std::u16string> names;
+    names.reserve(R->Templates.size());
+    for (const auto& v : R->Templates) names.push_back(v->FName);
+    R->Menu->Build(R->Services->Lang, names, MediaInfoVersionText());
+    for (size_t i = 0; i < R->Templates.size(); ++i) R->Templates[i]->MenuID = R->Menu->MenuIDs()[i];
+    R->Covers = std::make_unique<TCoverCache>(APlatform.Pictures);
+
+    R->ShowFirstView(result.Message);
+    R->DM->CalcLineHeights();
+    result.Status = osShown;
+    result.Report = std::move(R);
+  } catch (...) {
+    // Nothing a file or a configuration holds may end the host: an unexpected failure is
+    // reported as a configuration that could not be read.
+    result = TOpenResult{};
+    result.Status = osFailed;
+    result.Message = ConfigError();
+  }
+  return result;
+}
+
+void TReport::ShowFirstView(std::optional<TReportMessage>& AMessage) {
+  if (AutoViewMode) {
+    if (const TViewData* v = ViewForExtension(Templates, Ext)) {
+      const int32_t id = FindViewID(v->FName);
+      RunViewScript(GetViewScript(id));
+      Menu->CheckView(id);
+      return;
+    }
+  }
+  if (!DefaultViewMode.empty()) {
+    const int32_t id = FindViewID(DefaultViewMode);
+    if (id >= 0) {
+      RunViewScript(GetViewScript(id));
+      Menu->CheckView(id);
+      return;
+    }
+    const auto& lang = Services->Lang;
+    AMessage = TReportMessage{kViewMessageCaption,
+                              lang.Get(u"Can't found view mode") + u":\"" + DefaultViewMode + u"\"\r\n\r\n" +
+                                  lang.Get(u"Standard Inform will be shown") + u".",
+                              miInformation};
+  }
+  ShowStandardInform();
+  Menu->CheckView(kCmdStandardView);
+}
+
+// ---- views ----
+
+int32_t TReport::FindViewID(std::u16string_view AName) const { return lister::FindViewID(Templates, AName); }
+
+std::u16string TReport::GetViewScript(int32_t AID) const { return lister::GetViewScript(Templates, AID); }
+
+void TReport::RunViewScript(const std::u16string& S) {
+  TPasCalcH calc;
+  calc.Handles = this;
+  Services->Attach(calc);
+  Even = false;
+  calc.FixCPFields.clear();
+  RegisterListerFunctions(calc);
+  if (!calc.Execute(S)) {
+    // The error line is appended even to a full report: it is the one line that says why the
+    // view stopped.
+    Lines.push_back(std::make_unique<TListData>(ltInfo, kScriptErrorName,
+                                                calc.ErrMsg + u" (" + calc.ErrLine + u")"));
+  }
+}
+
+void TReport::ShowStandardInform() {
+  TSimpleStringList pieces;
+  pieces.AddDelimitedText(WithCrLf(MediaLib ? MediaLib->Inform() : std::u16string()), u"\r\n");
+  Even = false;
+  for (int32_t i = 0; i < pieces.Count(); ++i) {
+    const std::u16string& piece = pieces.Get(i);
+    if (piece.empty()) continue;
+    auto line = std::make_unique<TListData>();
+    line->EvenLine = Even;
+    Even = !Even;
+    const size_t colon = piece.find(u':');
+    if (colon == std::u16string::npos) {
+      line->FName = piece;
+      line->LineType = ltHeader;
+      Even = false;
+    } else {
+      line->FName = std::u16string(script::TrimBlanks(std::u16string_view(piece).substr(0, colon)));
+      line->FData = std::u16string(script::TrimBlanks(std::u16string_view(piece).substr(colon + 1)));
+      line->LineType = ltInfo;
+    }
+    if (!AddLine(std::move(line))) break;
+  }
+}
+
+void TReport::ClearLines() {
+  Lines.clear();
+  ResetLineBudget();
+}
+
+void TReport::ResetLineBudget() {
+  FFull = false;
+  FChars = 0;
+}
+
+void TReport::ShowView(int32_t ACommandID) {
+  Menu->CheckView(ACommandID);
+  ClearLines();
+  if (ACommandID == kCmdStandardView) {
+    ShowStandardInform();
+  } else {
+    DM->LoadInitialSet();
+    RunViewScript(GetViewScript(ACommandID));
+  }
+  DM->CalcLineHeights();
+}
+
+// ---- lines ----
+
+bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
+  if (FFull) return false;
+  FChars += ALine->FName.size() + ALine->FData.size();
+  if (Lines.size() + 1 >= kMaxReportLines || FChars > kMaxReportChars) {
+    FFull = true;
+    // The line that would pass the character bound is dropped with its text.
+    if (FChars <= kMaxReportChars) Lines.push_back(std::move(ALine));
+    Lines.push_back(std::make_unique<TListData>(ltInfo, kReportCutName, ReportCutText()));
+    return false;
+  }
+  Lines.push_back(std::move(ALine));
+  return true;
+}
+
+void TReport::AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY) {
+  if (FFull || !Covers) return;
+  // Only as much of the library's text is copied as a picture within the limits can take.
+  bool truncated = false;
+  const std::u16string data = MediaLib->GetValuePrefix(u"Cover_Data", media::Stream_General, 0, media::Info_Text,
+                                                       kMaxCoverTextLength, truncated);
+  std::u16string_view first = FirstCoverText(data);
+  if (truncated && first.size() == data.size()) return;
+  auto cover = Covers->Prepare(first, TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]), AX, AY);
+  if (!cover) return;
+  auto line = std::make_unique<TListImageData>();
+  line->FName = std::move(ACaption);
+  line->Cover = cover->Cover;
+  line->FullCover = cover->FullCover;
+  line->X = cover->X;
+  line->Y = cover->Y;
+  line->W = cover->W;
+  line->H = cover->H;
+  line->FullWidth = cover->FullWidth;
+  line->FullHeight = cover->FullHeight;
+  AddLine(std::move(line));
+}
+
+}  // namespace corvina::lister
