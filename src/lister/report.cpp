@@ -48,9 +48,9 @@ std::u16string ReportCutText() {
          u" lines or " + text::Utf8ToUtf16(std::to_string(kMaxReportChars)) + u" characters";
 }
 
-// The longest Cover_Data text copied from the library: the base64 form of the largest picture
-// file a cover may be, with room for a sixteenth of characters outside the alphabet.
-constexpr size_t kMaxCoverTextLength = (kCoverLimits.MaxBytes / 3 + 1) * 4 / 16 * 17;
+// The longest Cover_Data text copied from the library: a little more than the cover cache looks
+// at, so that a longer text is still seen to be too long.
+constexpr size_t kMaxCoverTextLength = kCoverLimits.MaxBytes / 3 * 4 * 2 + 4;
 
 TReportMessage ConfigError() { return {kConfigErrorCaption, kConfigErrorText, miNone}; }
 
@@ -174,7 +174,7 @@ void TReport::ShowFirstView(std::optional<TReportMessage>& AMessage) {
                               miInformation};
   }
   ShowStandardInform();
-  Menu->CheckView(kCmdStandardView);
+  Menu->CheckView(kStandardViewID);
 }
 
 // ---- views ----
@@ -235,7 +235,7 @@ void TReport::ResetLineBudget() {
 void TReport::ShowView(int32_t ACommandID) {
   Menu->CheckView(ACommandID);
   ClearLines();
-  if (ACommandID == kCmdStandardView) {
+  if (ACommandID == kStandardViewID) {
     ShowStandardInform();
   } else {
     DM->LoadInitialSet();
@@ -266,9 +266,7 @@ void TReport::AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY) {
   bool truncated = false;
   const std::u16string data = MediaLib->GetValuePrefix(u"Cover_Data", media::Stream_General, 0, media::Info_Text,
                                                        kMaxCoverTextLength, truncated);
-  std::u16string_view first = FirstCoverText(data);
-  if (truncated && first.size() == data.size()) return;
-  auto cover = Covers->Prepare(first, TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]), AX, AY);
+  auto cover = Covers->Prepare(data, TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]), AX, AY);
   if (!cover) return;
   auto line = std::make_unique<TListImageData>();
   line->FName = std::move(ACaption);

@@ -100,7 +100,7 @@ class TReport {
   // Appends the lines of the library's own text report.
   void ShowStandardInform();
   void ClearLines();
-  // Replaces the lines as the View mode menu does, and moves its radio mark: kCmdStandardView
+  // Replaces the lines as the View mode menu does, and moves its radio mark: kStandardViewID
   // shows the standard view with the display settings in force; any other identifier runs the
   // view of that MenuID after restoring the initial display settings. Heights are derived again
   // in both cases.

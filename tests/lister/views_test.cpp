@@ -56,11 +56,6 @@ TEST(ViewsReader, ScriptTextsNamesAndMenuNumbers) {
   EXPECT_EQ(U8(t[3]->Script), "");
   EXPECT_EQ(U8(t[4]->FName), "\xD0\x9E\xD0\xB1\xD0\xB7\xD0\xBE\xD1\x80");
   EXPECT_EQ(t[4]->Script, u"");
-  // Named views are numbered by position; an unnamed one keeps 0 and its number is skipped.
-  EXPECT_EQ(t[0]->MenuID, 10001);
-  EXPECT_EQ(t[1]->MenuID, 10002);
-  EXPECT_EQ(t[2]->MenuID, 0);
-  EXPECT_EQ(t[3]->MenuID, 10004);
 }
 
 TEST(ViewsReader, LookupsByNameIdentifierAndExtension) {
@@ -70,6 +65,7 @@ TEST(ViewsReader, LookupsByNameIdentifierAndExtension) {
     <view name="FULL" extensions="avi">second full</view>
     <view name="Audio" extensions="mp3,flac">audio</view>
   )");
+  for (size_t i = 0; i < t.size(); ++i) t[i]->MenuID = ViewMenuID(i, !t[i]->FName.empty());
   EXPECT_EQ(FindViewID(t, u"full"), 10001);  // first of two views sharing a name, A-Z case ignored
   EXPECT_EQ(FindViewID(t, u"Audio"), 10004);
   EXPECT_EQ(FindViewID(t, u""), 0);  // the unnamed view
@@ -81,15 +77,4 @@ TEST(ViewsReader, LookupsByNameIdentifierAndExtension) {
   EXPECT_EQ(ViewForExtension(t, u".MK"), t[0].get());   // a plain substring test
   EXPECT_EQ(ViewForExtension(t, u".AVI"), t[2].get());
   EXPECT_EQ(ViewForExtension(t, u".WAV"), nullptr);
-}
-
-TEST(ViewsReader, ViewsPastTheMenuRangeGetNoIdentifier) {
-  std::string inner;
-  for (int i = 0; i < 1001; ++i) inner += "<view name=\"V" + std::to_string(i) + "\">s</view>";
-  auto t = Read(inner);
-  ASSERT_EQ(t.size(), 1001u);
-  EXPECT_EQ(t[998]->MenuID, 10999);
-  EXPECT_EQ(t[999]->MenuID, 0);
-  EXPECT_EQ(t[1000]->MenuID, 0);
-  EXPECT_EQ(FindViewID(t, u"V999"), 0);
 }

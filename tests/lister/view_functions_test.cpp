@@ -1,0 +1,130 @@
+// The lister's script functions as a view uses them: each case is a view script run on a fixture
+// and the lines it leaves, compared as one text (see Describe).
+#include <gtest/gtest.h>
+
+#include "report_test_env.h"
+
+using namespace corvina;
+using namespace corvina::lister;
+using namespace corvina::lister::testing;
+
+namespace {
+
+struct ScriptCase {
+  const char* what;
+  const char16_t* file;
+  const char* script;
+  const char* lines;
+};
+
+// Runs the script as the only view (chosen by DefaultViewMode) on a report of the file.
+std::string RunView(PluginFolder& f, const char16_t* file, const std::string& script,
+                    const std::string& extra = "") {
+  f.WriteConfig(Config("<listeroptions><views><view name=\"V\"><![CDATA[" + script +
+                       "]]></view></views><options><DefaultViewMode>V</DefaultViewMode><Language>ENG</Language>"
+                       "</options>" + extra + "</listeroptions>"));
+  TOpenResult r = f.Open(file);
+  EXPECT_EQ(r.Status, osShown);
+  EXPECT_FALSE(r.Message.has_value());
+  return r.Report ? Describe(*r.Report) : "<not shown>";
+}
+
+// The "Script error" line of a failing call of a native function.
+std::string InvalidParameters(const char* name) {
+  return std::string("I:Script error=Invalid parameters, function ") + name;
+}
+
+}  // namespace
+
+TEST(ViewFunctions, LinesAndTheirAlternation) {
+  const ScriptCase cases[] = {
+      {"header resets the alternation", u"movie.mkv",
+       "LineAddHeader('General'); LineAddField('Format'); LineAddField('FileSize'); LineAddField('Duration');"
+       "LineAddHeader('Audio'); LineAddField('Format', 'Audio', 1)",
+       "H:General|I:Container=Matroska|i:File size=11581 byte|I:Length=1021 ms|H:Audio|I:Container=AAC"},
+      {"sub-header only from exactly two arguments with level 2", u"movie.mkv",
+       "LineAddHeader('Video', 2); LineAddHeader('Video', 1); LineAddHeader('Video', 2, 3); LineAddHeader('Video', '2')",
+       "S:Video|H:Video|H:Video|S:Video"},
+      {"text lines take a value only from exactly two arguments", u"movie.mkv",
+       "LineAddText('Note'); LineAddText('A', 'B'); LineAddText('A', 'B', 'C'); LineAddText(12, 3.5)",
+       "I:Note=|i:A=B|I:A=|i:12=3.5"},
+      {"a cover line leaves the alternation alone", u"song.mp3",
+       "LineAddText('a'); LineAddCover('Front'); LineAddText('b')", "I:a=|C:Front@300,3:249x249|i:b="},
+      {"kinds by name in any case; the stream is whole-number text", u"movie.mkv",
+       "LineAddText(Get('Width', 'Video'), Get('Width', 'VIDEO')); LineAddText(Get('Width', 'video', 'x'),"
+       " Get('Language', 'Audio', '1')); LineAddText(Get('Language', 'Audio', 1), Get('Width', 'Picture'))",
+       "I:320=320|i:320=de|I:de="},
+      {"Param of Get is an index when it reads as a number", u"movie.mkv",
+       "LineAddText(Get('3'), Get(' 3.9 ')); LineAddText(Get('StreamKind'), Get('-1')); LineAddText(GetID(3, 'General', 0), GetID('3', 'Video', '0'))",
+       "I:General=General|i:General=|I:StreamKind=StreamKind"},
+      {"names and units, with their translations (parameter names keep their case)", u"movie.mkv",
+       "LineAddText(GetName('Duration'), GetUnit('Width', 'Video')); LineAddText(GetName('FileSize'), GetUnit('FileSize'));"
+       "LineAddField('Width', 'Video'); LineAddField('Format'); LineAddText(Get('width', 'Video'), GetName('3'))",
+       "I:Length=px|i:File size=byte|I:Width=320 px|i:Container=Matroska|I:=Kind of stream"},
+      {"counts of streams and of a stream's parameters", u"movie.mkv",
+       "LineAddText(GetCount('Audio'), GetCount('Video')); LineAddText(GetCount('Text'), GetCount('Nothing'));"
+       "if GetCount('Audio', 1) > 100 then LineAddText('many')",
+       "I:2=1|i:0=0|I:many="},
+      {"MediaInfoOption answers the library's option", u"movie.mkv",
+       "LineAddText(StrLeft(MediaInfoOption('Info_Version'), 16), MediaInfoOption('No_Such', 'x'))",
+       "I:MediaInfoLib - v=Option not known"},
+      {"DisplayOption: unknown keys and short font calls change nothing and succeed", u"movie.mkv",
+       "DisplayOption('NoSuchKey', '1'); DisplayOption('HeaderFont', 'Arial', 20); LineAddText('ok')", "I:ok="},
+      {"a value the library lacks still gives its line", u"movie.mkv", "LineAddField('NoSuchParameter')", "I:="},
+      {"lines before an error stay, then the error line", u"movie.mkv",
+       "LineAddHeader('General'); Nope(1); LineAddText('never')", "H:General|I:Script error=Unknown function: NOPE (NOPE ( 1 )  )"},
+  };
+  PluginFolder f;
+  f.Write(u"Corvina.lng", "[ENG]\r\nDuration=Length\r\npixel=px\r\nFormat=Container\r\n");
+  for (const auto& c : cases) EXPECT_EQ(RunView(f, c.file, c.script), c.lines) << c.what;
+}
+
+TEST(ViewFunctions, ArgumentRulesThatFailTheCall) {
+  struct Case {
+    const char* script;
+    const char* function;
+  } cases[] = {
+      {"LineAddText()", "LINEADDTEXT"},       {"LineAddField()", "LINEADDFIELD"},
+      {"LineAddHeader()", "LINEADDHEADER"},   {"LineAddHeader('A', 'x')", "LINEADDHEADER"},
+      {"Get()", "GET"},                       {"Get('Width', 1)", "GET"},
+      {"LineAddField('Width', 1)", "LINEADDFIELD"},
+      {"GetID(1, 'General')", "GETID"},       {"GetID('x', 'General', 0)", "GETID"},
+      {"GetName()", "GETNAME"},               {"GetUnit()", "GETUNIT"},
+      {"GetCount()", "GETCOUNT"},             {"GetCount(2)", "GETCOUNT"},
+      {"DisplayOption('LineHeight')", "DISPLAYOPTION"},
+      {"DisplayOption('LineHeight', 'abc')", "DISPLAYOPTION"},
+      {"MediaInfoOption()", "MEDIAINFOOPTION"}, {"FixCodepage()", "FIXCODEPAGE"},
+  };
+  PluginFolder f;
+  for (const auto& c : cases) {
+    std::string lines = RunView(f, u"movie.mkv", std::string("LineAddText('before'); ") + c.script + ";");
+    EXPECT_EQ(lines.rfind("I:before=|" + InvalidParameters(c.function), 0), 0u) << c.script << " gave " << lines;
+  }
+  // LineAddCover needs no argument, and a file without a picture gives no line.
+  EXPECT_EQ(RunView(f, u"movie.mkv", "LineAddCover; LineAddCover(); LineAddText('after')"), "I:after=");
+}
+
+TEST(ViewFunctions, CoverLinesFollowTheRowAndTheirArguments) {
+  const ScriptCase cases[] = {
+      {"JPEG cover with the defaults", u"song.mp3", "LineAddCover('Cover')", "C:Cover@300,3:249x249"},
+      {"PNG cover at the row's top", u"clip.mp4", "LineAddCover('Cover', 10, 0)", "C:Cover@10,0:255x255"},
+      {"offsets that are no numbers take the defaults", u"clip.mp4", "LineAddCover('', 'a', 'b')", "C:@300,3:249x249"},
+      {"a lower row", u"clip.mp4", "DisplayOption('CoverHeight', 100); LineAddCover('c', 0, 10)", "C:c@0,10:80x80"},
+      {"no room left in the row", u"clip.mp4", "LineAddCover('c', 0, 128); LineAddText('x')", "I:x="},
+  };
+  if (TestDecoder() == nullptr) GTEST_SKIP() << "no picture decoder in this build";
+  PluginFolder f;
+  for (const auto& c : cases) EXPECT_EQ(RunView(f, c.file, c.script), c.lines) << c.what;
+  // The report holds the decoded picture at its own size and the row's copy.
+  f.WriteConfig(Config("<listeroptions><views><view name=\"V\">LineAddCover('c')</view></views>"
+                       "<options><DefaultViewMode>V</DefaultViewMode></options></listeroptions>"));
+  TOpenResult r = f.Open(u"song.mp3");
+  ASSERT_EQ(r.Report->Lines.size(), 1u);
+  const TListImageData* c = AsCover(r.Report->Lines[0].get());
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->Cover && c->FullCover);
+  EXPECT_EQ(c->FullWidth, 64);
+  EXPECT_EQ(c->FullHeight, 64);
+  EXPECT_EQ(c->Cover->Width(), 249);
+  EXPECT_EQ(c->FullCover->Width(), 64);
+}
