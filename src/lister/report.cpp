@@ -115,13 +115,15 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
     R->DM->SaveInitialSet();
 
     const auto& opts = config::Options();
-    auto library = config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText);
-    if (!library || !media::LoadMediaInfoLibrary(*library)) {
+    // A library the process loaded before stays loaded and is used whatever the path says.
+    const std::u16string library =
+        config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText).value_or(std::u16string());
+    if (!media::LoadMediaInfoLibrary(library)) {
       result.Status = osFailed;
       result.Message = TReportMessage{kNoLibraryCaption, kNoLibraryText, miStop};
       return result;
     }
-    R->MediaLib = std::make_unique<media::TMediaLibrary>(*library);
+    R->MediaLib = std::make_unique<media::TMediaLibrary>(library);
     R->MediaLib->Option(u"Cover_Data", u"base64");
     R->MediaLib->LoadFile(AFileName);
     SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
@@ -250,9 +252,8 @@ bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
   if (FFull) return false;
   FChars += ALine->FName.size() + ALine->FData.size();
   if (Lines.size() + 1 >= kMaxReportLines || FChars > kMaxReportChars) {
+    // The line that would pass a bound is dropped; the notice takes the last place.
     FFull = true;
-    // The line that would pass the character bound is dropped with its text.
-    if (FChars <= kMaxReportChars) Lines.push_back(std::move(ALine));
     Lines.push_back(std::make_unique<TListData>(ltInfo, kReportCutName, ReportCutText()));
     return false;
   }

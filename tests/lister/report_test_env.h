@@ -21,9 +21,20 @@
 
 namespace corvina::lister::testing {
 
+// The build hands over Linux paths; under Wine the Linux root is drive Z:.
+inline std::u16string HostPath(std::u16string p) {
+#ifdef _WIN32
+  if (!p.empty() && p[0] == u'/') {
+    for (auto& c : p)
+      if (c == u'/') c = u'\\';
+    p = u"Z:" + p;
+  }
+#endif
+  return p;
+}
 inline std::u16string EnvOr(const char* name, const char* fallback) {
   auto value = platform::GetEnvVar(text::U16(name));
-  return value && !value->empty() ? *value : text::U16(fallback);
+  return HostPath(value && !value->empty() ? *value : text::U16(fallback));
 }
 inline std::u16string MediaInfoPath() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 inline std::u16string Fixture(const std::u16string& name) {

@@ -48,8 +48,6 @@ TEST(ViewFunctions, LinesAndTheirAlternation) {
       {"text lines take a value only from exactly two arguments", u"movie.mkv",
        "LineAddText('Note'); LineAddText('A', 'B'); LineAddText('A', 'B', 'C'); LineAddText(12, 3.5)",
        "I:Note=|i:A=B|I:A=|i:12=3.5"},
-      {"a cover line leaves the alternation alone", u"song.mp3",
-       "LineAddText('a'); LineAddCover('Front'); LineAddText('b')", "I:a=|C:Front@300,3:249x249|i:b="},
       {"kinds by name in any case; the stream is whole-number text", u"movie.mkv",
        "LineAddText(Get('Width', 'Video'), Get('Width', 'VIDEO')); LineAddText(Get('Width', 'video', 'x'),"
        " Get('Language', 'Audio', '1')); LineAddText(Get('Language', 'Audio', 1), Get('Width', 'Picture'))",
@@ -107,6 +105,8 @@ TEST(ViewFunctions, ArgumentRulesThatFailTheCall) {
 TEST(ViewFunctions, CoverLinesFollowTheRowAndTheirArguments) {
   const ScriptCase cases[] = {
       {"JPEG cover with the defaults", u"song.mp3", "LineAddCover('Cover')", "C:Cover@300,3:249x249"},
+      {"a cover line leaves the alternation alone", u"song.mp3",
+       "LineAddText('a'); LineAddCover('Front'); LineAddText('b')", "I:a=|C:Front@300,3:249x249|i:b="},
       {"PNG cover at the row's top", u"clip.mp4", "LineAddCover('Cover', 10, 0)", "C:Cover@10,0:255x255"},
       {"offsets that are no numbers take the defaults", u"clip.mp4", "LineAddCover('', 'a', 'b')", "C:@300,3:249x249"},
       {"a lower row", u"clip.mp4", "DisplayOption('CoverHeight', 100); LineAddCover('c', 0, 10)", "C:c@0,10:80x80"},
