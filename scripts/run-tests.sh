@@ -39,14 +39,15 @@ run_preset linux ""
 run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests" -R "Thread|Concurrent"
 # A real host: Double Commander under Xvfb with the optimized module.
 run_preset linux-release "corvina_module corvina" -L e2e
-# The fuzz targets (interpreter; configuration readers) still build, and every input of their
+# The fuzz targets (interpreter; configuration readers; cover data) still build, and every input of their
 # corpora still runs clean.
 stamp "fuzz targets: build and replay the corpora"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVINA_FUZZ=ON -DCORVINA_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target script_fuzz config_fuzz
+cmake --build build/fuzz -j"$jobs" --target script_fuzz config_fuzz cover_fuzz
 build/fuzz/fuzz/script/script_fuzz -runs=0 fuzz/script/corpus || status=1
 build/fuzz/fuzz/config/config_fuzz -runs=0 fuzz/config/corpus || status=1
+build/fuzz/fuzz/cover/cover_fuzz -runs=0 fuzz/cover/corpus || status=1
 # The Windows DLLs and tests under Wine.
 run_preset win32 ""
 run_preset win64 ""

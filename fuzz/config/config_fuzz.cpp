@@ -8,6 +8,7 @@
 #include "content/columns.h"
 #include "content/evaluate.h"
 #include "content/fields.h"
+#include "lister/draw_manager.h"
 #include "platform/text.h"
 #include "scripthost/extcalc.h"
 #include "scripthost/services.h"
@@ -43,6 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& s : host.FSources) {
     s->FValue = text::Utf8ToUtf16(std::to_string(i++ * 7) + "|x");
     calc.SetValue(s->Name16, script::TValue::String(s->FValue));
+  }
+  // The lister's display settings: every key of the file, then each text of the file offered to
+  // every DisplayOption key, as a view script could.
+  {
+    lister::TPortableDrawBackend backend;
+    lister::TDrawManager dm(backend);
+    dm.SetDefaults();
+    config::XmlNode display = config::ChildElement(config::ChildElement(root, "listeroptions"), "display");
+    dm.LoadDisplay(display);
+    dm.SaveInitialSet();
+    for (config::XmlNode n = display.first_child(); n; n = n.next_sibling()) {
+      const std::u16string value = text::Utf8ToUtf16(config::ElementText(n));
+      for (const lister::TDisplayKey& key : lister::kDisplayKeys) {
+        const std::u16string name = text::Utf8ToUtf16(key.ScriptKey);
+        dm.DisplayOption({name, value});
+        dm.DisplayOption({name, value, value, value});
+      }
+    }
+    dm.CalcLineHeights();
+    dm.LoadInitialSet();
   }
   alignas(8) char buf[64];
   for (const auto& f : host.FFields) {

@@ -244,6 +244,61 @@ bool TDrawManager::DisplayOption(const std::vector<std::u16string>& AArgs) {
   return true;
 }
 
+int32_t TDrawManager::ItemHeight(const TListData* ALine, int32_t AProposed) const {
+  if (ALine == nullptr) return AProposed;
+  switch (ALine->LineType) {
+    case ltCover: return DrawInfo.CoverHeight;
+    case ltHeader: return DrawInfo.HeaderHeight;
+    case ltSubHeader: return DrawInfo.SubHeaderHeight;
+    default: return DrawInfo.LineHeight;
+  }
+}
+
+TLinePaint TDrawManager::PaintLine(const TListData* ALine, bool ASelected) const {
+  TLinePaint paint;
+  if (ALine == nullptr) return paint;
+  const TDrawManagerInfo& d = DrawInfo;
+  auto run = [&](std::u16string_view AText, int32_t ALeft, TDrawType AFont, TDrawType AColor) {
+    paint.Runs[paint.RunCount++] =
+        TTextRun{AText, ALeft, d.Font[AFont], d.FontHeight[AFont], SwapColor(d.Color[AColor])};
+  };
+  switch (ALine->LineType) {
+    case ltHeader:
+    case ltSubHeader: {
+      const TDrawType t = ALine->LineType == ltHeader ? dtHeader : dtSubHeader;
+      paint.Background = d.BkColor[ASelected ? dtHighlight : t];
+      run(ALine->FName, d.Options[t == dtHeader ? doHeaderMargin : doSubHeaderMargin], t, ASelected ? dtHighlight : t);
+      break;
+    }
+    case ltCover: {
+      paint.Background = d.BkColor[dtCover];
+      const TListImageData* cover = AsCover(ALine);
+      if (cover == nullptr || !cover->Cover) break;
+      if (!cover->FName.empty()) run(cover->FName, 0, dtFieldText, dtFieldText);
+      paint.DrawCover = true;
+      paint.CoverLeft = cover->X;
+      paint.CoverTop = cover->Y;
+      break;
+    }
+    default:
+      paint.Background = d.BkColor[ASelected ? dtHighlight : ALine->EvenLine ? dtEvenLine : dtLine];
+      run(ALine->FName, d.Options[doFieldMargin], dtFieldText, ASelected ? dtHighlight : dtFieldText);
+      run(ALine->FData, d.Options[doInfoMargin], dtInfoText, ASelected ? dtHighlight : dtInfoText);
+      break;
+  }
+  return paint;
+}
+
+int32_t TDrawManager::TextTop(int32_t ATop, int32_t AHeight, int32_t AFontHeight) {
+  return static_cast<int32_t>(int64_t{ATop} + (int64_t{AHeight} - AFontHeight) / 2);
+}
+
+uint32_t TDrawManager::KeyColor(const TDisplayKey& AKey) const {
+  if (AKey.Kind == dkColor) return DrawInfo.Color[AKey.Index];
+  if (AKey.Kind == dkBkColor) return DrawInfo.BkColorValue[AKey.Index];
+  return 0;
+}
+
 int32_t TDrawManager::HorizontalExtent(int64_t AWidestValue) const {
   const int64_t widest = std::clamp<int64_t>(AWidestValue, 0, std::numeric_limits<int32_t>::max());
   const int64_t extent = int64_t{DrawInfo.Options[doInfoMargin]} + widest;

@@ -24,6 +24,7 @@
 
 #include "config/xml.h"
 #include "lister/draw_backend.h"
+#include "lister/lines.h"
 
 namespace corvina::lister {
 
@@ -158,6 +159,29 @@ const TDisplayKey* FindScriptKey(std::u16string_view AKey);
 // Defaults of a font element's attributes.
 inline constexpr const char* kDefaultFontFace = "Courier New";
 
+// ---- painting -----------------------------------------------------------------------------------
+
+// One text of a painted row: drawn with a transparent background from Left pixels right of the
+// row's left edge, vertically centred (TextTop), in one piece without truncation.
+struct TTextRun {
+  std::u16string_view Text;
+  int32_t Left = 0;
+  TGdiHandle Font = 0;
+  int32_t FontHeight = 0;
+  uint32_t ColorRef = 0;  // the platform's colour order
+};
+
+// What a row shows: its background brush over the whole item, up to two texts, and for a cover
+// line with a picture the picture's top left corner relative to the row's.
+struct TLinePaint {
+  TGdiHandle Background = 0;
+  int RunCount = 0;
+  TTextRun Runs[2];
+  bool DrawCover = false;
+  int32_t CoverLeft = 0;
+  int32_t CoverTop = 0;
+};
+
 // ---- the draw manager ---------------------------------------------------------------------------
 
 class TDrawManager {
@@ -213,6 +237,18 @@ class TDrawManager {
   // setting unchanged; a font key acts only with exactly 4 arguments; an unknown key succeeds
   // and changes nothing.
   bool DisplayOption(const std::vector<std::u16string>& AArgs);
+
+  // WM_MEASUREITEM: the derived height of the line's type; AProposed for an item without a line.
+  int32_t ItemHeight(const TListData* ALine, int32_t AProposed) const;
+  // WM_DRAWITEM: how a line is painted, selected or not (a cover line shows no selection). An
+  // item without a line is not painted (RunCount 0, Background 0).
+  TLinePaint PaintLine(const TListData* ALine, bool ASelected) const;
+  // The top of a text of AFontHeight centred in a rectangle: ATop + (AHeight - AFontHeight) / 2,
+  // rounded toward zero.
+  static int32_t TextTop(int32_t ATop, int32_t AHeight, int32_t AFontHeight);
+  // The colour, in red-green-blue order, a colour key of kDisplayKeys stands for: the text colour
+  // or the colour of the background brush; 0 for other keys.
+  uint32_t KeyColor(const TDisplayKey& AKey) const;
 
   // The horizontal extent of the list: the info margin plus the widest value, without overflow.
   int32_t HorizontalExtent(int64_t AWidestValue) const;

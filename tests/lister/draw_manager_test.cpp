@@ -345,3 +345,73 @@ TEST(DrawManager, AbsurdValuesHeldToBounds) {
   EXPECT_EQ(f.dm->HorizontalExtent(-5), 300);
   EXPECT_EQ(f.dm->HorizontalExtent(1000), 1300);
 }
+
+TEST(DrawManager, ItemHeightsAndPainting) {
+  Fixture f;
+  ASSERT_TRUE(f.Option({u"HeaderTextColor", u"$FF0000"}));
+  ASSERT_TRUE(f.Option({u"LineBackColorSecond", u"$EEEEEE"}));
+  ASSERT_TRUE(f.Option({u"HighlightTextColor", u"$0000FF"}));
+  f.dm->CalcLineHeights();
+  const auto& d = f.dm->DrawInfo;
+  TListData header(ltHeader, u"General", u"");
+  TListData sub(ltSubHeader, u"Video", u"");
+  TListData odd(ltInfo, u"Format", u"Matroska");
+  TListData even(ltInfo, u"Duration", u"1 h 2 min");
+  even.EvenLine = true;
+  TListData infoEven(ltInfoEven, u"A", u"B");
+  TListImageData cover;
+  cover.FName = u"Cover";
+  cover.X = 300;
+  cover.Y = 3;
+  TListImageData noPicture;
+  noPicture.FName = u"Cover";
+
+  EXPECT_EQ(f.dm->ItemHeight(&header, 99), d.HeaderHeight);
+  EXPECT_EQ(f.dm->ItemHeight(&sub, 99), d.SubHeaderHeight);
+  EXPECT_EQ(f.dm->ItemHeight(&odd, 99), d.LineHeight);
+  EXPECT_EQ(f.dm->ItemHeight(&infoEven, 99), d.LineHeight);
+  EXPECT_EQ(f.dm->ItemHeight(&cover, 99), 255);
+  EXPECT_EQ(f.dm->ItemHeight(nullptr, 99), 99);
+
+  struct Case {
+    const char* name;
+    const TListData* line;
+    bool selected;
+    TGdiHandle background;
+    std::vector<std::pair<int32_t, uint32_t>> runs;  // left, colour reference
+  } cases[] = {
+      {"header", &header, false, d.BkColor[dtHeader], {{5, 0x0000FF}}},
+      {"selected header", &header, true, d.BkColor[dtHighlight], {{5, 0xFF0000}}},
+      {"sub-header", &sub, false, d.BkColor[dtSubHeader], {{5, 0x000000}}},
+      {"first info line", &odd, false, d.BkColor[dtLine], {{5, 0}, {300, 0}}},
+      {"second info line", &even, false, d.BkColor[dtEvenLine], {{5, 0}, {300, 0}}},
+      {"selected info line", &even, true, d.BkColor[dtHighlight], {{5, 0xFF0000}, {300, 0xFF0000}}},
+      {"cover", &cover, true, d.BkColor[dtCover], {}},  // no caption run: no picture yet
+      {"cover without picture", &noPicture, false, d.BkColor[dtCover], {}},
+  };
+  for (const auto& c : cases) {
+    TLinePaint p = f.dm->PaintLine(c.line, c.selected);
+    EXPECT_EQ(p.Background, c.background) << c.name;
+    ASSERT_EQ(p.RunCount, int(c.runs.size())) << c.name;
+    for (int i = 0; i < p.RunCount; ++i) {
+      EXPECT_EQ(p.Runs[i].Left, c.runs[i].first) << c.name << " " << i;
+      EXPECT_EQ(p.Runs[i].ColorRef, c.runs[i].second) << c.name << " " << i;
+    }
+    EXPECT_FALSE(p.DrawCover) << c.name;
+  }
+  TLinePaint info = f.dm->PaintLine(&odd, false);
+  EXPECT_EQ(info.Runs[0].Text, u"Format");
+  EXPECT_EQ(info.Runs[0].Font, d.Font[dtFieldText]);
+  EXPECT_EQ(info.Runs[1].Text, u"Matroska");
+  EXPECT_EQ(info.Runs[1].Font, d.Font[dtInfoText]);
+  EXPECT_EQ(info.Runs[1].FontHeight, d.FontHeight[dtInfoText]);
+  EXPECT_EQ(f.dm->PaintLine(nullptr, true).RunCount, 0);
+  EXPECT_EQ(f.dm->PaintLine(nullptr, true).Background, 0u);
+
+  EXPECT_EQ(TDrawManager::TextTop(100, 17, 17), 100);
+  EXPECT_EQ(TDrawManager::TextTop(100, 20, 17), 101);
+  EXPECT_EQ(TDrawManager::TextTop(100, 10, 17), 97);  // (10 - 17) / 2 rounds toward zero
+  EXPECT_EQ(f.dm->KeyColor(kDisplayKeys[4]), 0xFF0000u);  // HeaderTextColor
+  EXPECT_EQ(f.dm->KeyColor(kDisplayKeys[11]), 0xEEEEEEu);  // LineBackColorSecond
+  EXPECT_EQ(f.dm->KeyColor(kDisplayKeys[0]), 0u);
+}

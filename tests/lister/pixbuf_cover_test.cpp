@@ -190,3 +190,33 @@ TEST_F(PixbufCover, OneDecodingPerReport) {
   EXPECT_TRUE(cache.Prepare(text, row, 0, 3).has_value());
   EXPECT_EQ(cache.Decodings(), 3);
 }
+
+TEST_F(PixbufCover, CoverLinePainting) {
+  TCoverCache cache(decoder.get());
+  auto prepared = cache.Prepare(Base64(png), row, 300, 3);
+  ASSERT_TRUE(prepared.has_value());
+  TListImageData line;
+  line.FName = u"Front";
+  line.Cover = prepared->Cover;
+  line.FullCover = prepared->FullCover;
+  line.X = prepared->X;
+  line.Y = prepared->Y;
+  TPortableDrawBackend backend;
+  TDrawManager dm(backend);
+  dm.SetDefaults();
+  dm.CalcLineHeights();
+  for (bool selected : {false, true}) {
+    TLinePaint p = dm.PaintLine(&line, selected);
+    EXPECT_EQ(p.Background, dm.DrawInfo.BkColor[dtCover]);  // a cover line shows no selection
+    ASSERT_EQ(p.RunCount, 1);
+    EXPECT_EQ(p.Runs[0].Text, u"Front");
+    EXPECT_EQ(p.Runs[0].Left, 0);  // the caption has no margin
+    EXPECT_EQ(p.Runs[0].Font, dm.DrawInfo.Font[dtFieldText]);
+    EXPECT_TRUE(p.DrawCover);
+    EXPECT_EQ(p.CoverLeft, 300);
+    EXPECT_EQ(p.CoverTop, 3);
+  }
+  line.FName.clear();
+  EXPECT_EQ(dm.PaintLine(&line, false).RunCount, 0);
+  EXPECT_TRUE(dm.PaintLine(&line, false).DrawCover);
+}
