@@ -6,6 +6,7 @@
 #include "content/option_list.h"
 #include "platform/platform.h"
 #include "content/plugin.h"
+#include "lister/detect_string.h"
 
 CORVINA_API void DCPCALL ContentSetDefaultParams(corvina::hostapi::ContentDefaultParamStruct*) {
   try {
@@ -48,4 +49,11 @@ CORVINA_API int32_t DCPCALL SaveLibraryOptionsList(void*, void*, char* cmdLine, 
   } catch (...) {
   }
   return 0;
+}
+
+CORVINA_API void DCPCALL ListGetDetectString(char* DetectString, int32_t maxlen) {
+  try {
+    corvina::lister::CopyDetectString(DetectString, maxlen);
+  } catch (...) {
+  }
 }

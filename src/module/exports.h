@@ -19,3 +19,6 @@ CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, 
 // Command-line-runner form (window, instance, 8-bit command line, show state): writes
 // MediaInfo's parameter list to the file named by the command line.
 CORVINA_API int32_t DCPCALL SaveLibraryOptionsList(void* hwnd, void* instance, char* cmdLine, int32_t show);
+
+// The lister's detect string (8-bit), zero-terminated and cut to maxlen bytes.
+CORVINA_API void DCPCALL ListGetDetectString(char* DetectString, int32_t maxlen);

@@ -49,6 +49,10 @@ class PluginFolder {
   std::string Value(const std::u16string& file, int32_t field, int32_t unit = 0, int32_t* result = nullptr,
                     int32_t maxlen = 2048);
 
+  // ListGetDetectString with a buffer of maxlen bytes (see ModuleHost::DetectString).
+  std::string DetectString(int32_t maxlen) { return host_.DetectString(maxlen); }
+  bool HasDetectString() const { return host_.HasDetectString(); }
+
   std::u16string ModuleName() const;
 
  private:

@@ -20,6 +20,7 @@ using GetSupportedFieldFn = int32_t(DCPCALL*)(int32_t, char*, char*, int32_t);
 using GetValueWFn = int32_t(DCPCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
 using GetValueAFn = int32_t(DCPCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
 using SaveLibraryOptionsListFn = int32_t(DCPCALL*)(void*, void*, char*, int32_t);
+using ListGetDetectStringFn = void(DCPCALL*)(char*, int32_t);
 
 std::vector<std::string> SplitUnits(const std::string& units) {
   std::vector<std::string> out;
@@ -50,6 +51,7 @@ bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
   getValueW_ = platform::ResolveSymbol(lib_, "ContentGetValueW");
   getValueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
   saveOptionsList_ = platform::ResolveSymbol(lib_, "SaveLibraryOptionsList");
+  detectString_ = platform::ResolveSymbol(lib_, "ListGetDetectString");
   return true;
 }
 
@@ -66,7 +68,7 @@ bool ModuleHost::LoadContentPlugin(const std::u16string& modulePath, std::string
 void ModuleHost::Unload() {
   if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
   lib_ = nullptr;
-  setDefaultParams_ = getSupportedField_ = getValueW_ = getValueA_ = saveOptionsList_ = nullptr;
+  setDefaultParams_ = getSupportedField_ = getValueW_ = getValueA_ = saveOptionsList_ = detectString_ = nullptr;
 }
 
 void ModuleHost::SetDefaultParams() {
@@ -97,6 +99,15 @@ bool ModuleHost::SaveLibraryOptionsList(std::string commandLine) {
   if (saveOptionsList_ == nullptr) return false;
   reinterpret_cast<SaveLibraryOptionsListFn>(saveOptionsList_)(nullptr, nullptr, commandLine.data(), 1);
   return true;
+}
+
+std::string ModuleHost::DetectString(int32_t maxlen) {
+  if (detectString_ == nullptr) return {};
+  // One byte more than the module is told, to see that it stays within its size.
+  std::string buffer(static_cast<size_t>(maxlen > 0 ? maxlen : 0) + 1, '\x7F');
+  reinterpret_cast<ListGetDetectStringFn>(detectString_)(buffer.data(), maxlen);
+  size_t zero = buffer.find('\0');
+  return zero == std::string::npos ? buffer : buffer.substr(0, zero);
 }
 
 std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {

@@ -45,6 +45,7 @@ class ModuleHost {
   bool HasSetDefaultParams() const { return setDefaultParams_ != nullptr; }
   bool HasAnsiEntry() const { return getValueA_ != nullptr; }
   bool HasSaveLibraryOptionsList() const { return saveOptionsList_ != nullptr; }
+  bool HasDetectString() const { return detectString_ != nullptr; }
 
   // The host's start-up call (interface version 2.12, "contplug.ini"); nothing without the export.
   void SetDefaultParams();
@@ -56,6 +57,9 @@ class ModuleHost {
                     int32_t flags);
   // The command-line-runner call with an 8-bit command line; false without the export.
   bool SaveLibraryOptionsList(std::string commandLine);
+  // ListGetDetectString into a buffer of maxlen bytes prefilled with 0x7F; the buffer's bytes up to
+  // the first zero, or all of them when the module wrote none. Empty without the export.
+  std::string DetectString(int32_t maxlen);
 
   // Every field, up to the first ft_nomorefields.
   std::vector<FieldInfo> Fields(int32_t maxlen = 260);
@@ -69,6 +73,7 @@ class ModuleHost {
   void* getValueW_ = nullptr;
   void* getValueA_ = nullptr;
   void* saveOptionsList_ = nullptr;
+  void* detectString_ = nullptr;
 };
 
 const char* FieldTypeName(int32_t type);
