@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the small media files the tests read, into fixtures/media/.
 # Every file comes from ffmpeg's lavfi sources (smptebars, sine) with bit-exact flags and a single
-# encoder thread, so a second run writes byte-identical files. Needs ffmpeg and iconv.
+# encoder thread, so a second run writes byte-identical files. Needs ffmpeg, iconv and python3.
 # Usage: scripts/make-fixtures.sh [OUTPUT_DIR]   (default: fixtures/media next to this script)
 set -euo pipefail
 
@@ -169,10 +169,50 @@ cp "$work/sound.flac" "$work/noext"
   echo "incididunt ut labore et dolore magna aliqua."
 } >"$work/notmedia.mkv"
 
+# covers.mp3: two pictures, a 48x32 JPEG back cover before the PNG front cover; the library joins
+# their texts with " / ".
+ff -f lavfi -i "$(bars 48x32 1 1)" -frames:v 1 -c:v mjpeg -q:v 8 -pix_fmt yuvj420p \
+  "${exact[@]}" -f image2 "$work/back.jpg"
+ff -f lavfi -i "$(tone 440 44100 0.5)" -i "$work/back.jpg" -i "$work/cover.png" \
+   -map 0:a -map 1:v -map 2:v -c:a libmp3lame -b:a 32k -ac 1 -c:v copy -id3v2_version 3 \
+   -metadata title="Two covers" -metadata:s:v:0 comment="Cover (back)" -metadata:s:v:1 comment="Cover (front)" \
+   "${exact[@]}" -f mp3 "$work/covers.mp3"
+
+# bomb.mp3 and badcover.mp3: ID3v2.3 tags written by hand (ffmpeg checks pictures), each with one
+# APIC frame. bomb.mp3's picture is a decompression bomb: a valid PNG header declaring 30000 x 30000
+# pixels (2.7 GB decoded) with the first rows of real image data, 766 bytes in all. badcover.mp3's
+# "JPEG" is text.
+python3 - "$work/bomb.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+side = 30000
+rows = (b"\0" + b"\0" * (side * 3)) * 8
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+       + chunk(b"IDAT", zlib.compress(rows, 9)))
+open(sys.argv[1], "wb").write(png)
+PY
+printf 'This is text, not the JPEG picture its frame says it is.' >"$work/notjpeg.txt"
+apic_mp3() { # apic_mp3 MIME PICTURE OUTPUT
+  local mime=$1 picture=$2 frame_len
+  frame_len=$((1 + ${#mime} + 1 + 1 + 1 + $(stat -c %s "$picture")))
+  {
+    printf 'ID3\x03\x00\x00'
+    syncsafe32 $((10 + frame_len))
+    printf 'APIC'
+    be32 "$frame_len"
+    printf '\x00\x00\x00%s\x00\x03\x00' "$mime"
+    cat "$picture"
+    cat "$work/bare.mp3"
+  } >"$3"
+}
+apic_mp3 image/png "$work/bomb.png" "$work/bomb.mp3"
+apic_mp3 image/jpeg "$work/notjpeg.txt" "$work/badcover.mp3"
+
 cp "$work/cover.png" "$work/image.png"
 
 for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac emoji.wma sound.mp2 \
          movie.mpg movie.ts subs.mks hdr.mkv clip.3gp tone.aac sound.aif sound.caf noext notmedia.mkv \
-         image.png; do
+         image.png covers.mp3 bomb.mp3 badcover.mp3; do
   mv -f "$work/$f" "$out/$f"
 done

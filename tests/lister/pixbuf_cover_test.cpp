@@ -143,6 +143,41 @@ TEST_F(PixbufCover, CoverLinesFromTheFixturesPictures) {
   }
 }
 
+TEST_F(PixbufCover, FixturesWithSeveralBadAndHugePictures) {
+  auto lib = media::TMediaLibrary::Create(U16(CORVINA_TEST_MEDIAINFO_DEFAULT));
+  ASSERT_TRUE(lib && lib->Loaded());
+  lib->Option(u"Cover_Data", u"base64");
+  auto coverData = [&](const char* name) {
+    EXPECT_TRUE(lib->LoadFile(Fixture(name))) << name;
+    return lib->GetValue(u"Cover_Data", media::Stream_General, 0);
+  };
+  const std::u16string two = coverData("covers.mp3");
+  const std::u16string bomb = coverData("bomb.mp3");
+  const std::u16string text = coverData("badcover.mp3");
+  lib->Option(u"Cover_Data", u"");
+  // Two pictures: the first (the 48 x 32 JPEG) is shown.
+  ASSERT_NE(two.find(u" / "), std::u16string::npos);
+  TCoverCache cache(decoder.get());
+  auto line = cache.Prepare(two, row, 300, 3);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->FullWidth, 48);
+  EXPECT_EQ(line->FullHeight, 32);
+  EXPECT_EQ(line->W, 48 * 249 / 32);
+  EXPECT_EQ(line->H, 249);
+  // The bomb is refused from its header, by the probe and by the decoder's own check.
+  ASSERT_FALSE(bomb.empty());
+  EXPECT_FALSE(TCoverCache(decoder.get()).Prepare(bomb, row, 300, 3).has_value());
+  auto bombBytes = DecodeBase64(bomb, kCoverLimits.MaxBytes);
+  ASSERT_TRUE(bombBytes.has_value());
+  auto declared = ProbePictureSize(*bombBytes);
+  ASSERT_TRUE(declared.has_value());
+  EXPECT_EQ(declared->Width, 30000);
+  EXPECT_EQ(decoder->Decode(*bombBytes, kCoverLimits), nullptr);
+  // A picture frame holding text.
+  ASSERT_FALSE(text.empty());
+  EXPECT_FALSE(TCoverCache(decoder.get()).Prepare(text, row, 300, 3).has_value());
+}
+
 TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
   const std::string bomb = DeclaredPng(30000, 30000);
   struct Case {
