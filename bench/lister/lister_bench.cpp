@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "config/options.h"
 #include "config/paths.h"
@@ -34,11 +33,17 @@ std::u16string Fixture(const char16_t* name) {
   return EnvOr("CORVINA_TEST_FIXTURES", CORVINA_BENCH_FIXTURES_DEFAULT) + platform::kPathDelimiter + name;
 }
 
+// The resident set from the kernel's process status ("VmRSS:  1234 kB").
 int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmRSS:") {
+      int64_t kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+  return 0;
 }
 
 const char* kViews = R"(<listeroptions><views>
