@@ -125,8 +125,8 @@ bool LoadGdiPlus() {
 
 bool GdiPlusLoaded() { return g_api.Loaded; }
 
-std::optional<TDecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
-  if (!g_api.Loaded || data == nullptr || size == 0) return std::nullopt;
+std::optional<TDecodedPicture> DecodePicture(const uint8_t* data, size_t size, const TPictureLimits& limits) {
+  if (!g_api.Loaded || data == nullptr || size == 0 || size > limits.MaxBytes) return std::nullopt;
   // The stream is released after the session: the GDI+ bitmap holds a reference to it until it is
   // disposed, which happens first.
   ComOwner<IStream> stream = StreamOnBytes(data, size);
@@ -138,8 +138,9 @@ std::optional<TDecodedPicture> DecodePicture(const uint8_t* data, size_t size) {
     return std::nullopt;
   UINT w = 0, h = 0;
   if (g_api.GdipGetImageHeight(image.Image(), &h) != 0 || g_api.GdipGetImageWidth(image.Image(), &w) != 0 ||
-      w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+      !SizeWithinLimits(w, h, limits))
     return std::nullopt;
+  // GDI+ has read the header only; the pixels are decoded here, for a size known to be bounded.
   HBITMAP bitmap = nullptr;
   if (g_api.GdipCreateHBITMAPFromBitmap(image.Get(), &bitmap, 0) != 0 || bitmap == nullptr) return std::nullopt;
   TDecodedPicture out;
@@ -175,6 +176,24 @@ void DrawBitmap(HDC dc, HBITMAP bitmap, int32_t x, int32_t y) {
   if (mem.Get() == nullptr) return;
   ScopedSelect sel(mem.Get(), bitmap);
   BitBlt(dc, x, y, info.bmWidth, info.bmHeight, mem.Get(), 0, 0, SRCCOPY);
+}
+
+std::unique_ptr<TPicture> TGdiPictureDecoder::Decode(std::string_view ABytes, const TPictureLimits& ALimits) {
+  auto pic = DecodePicture(reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size(), ALimits);
+  if (!pic) return nullptr;
+  return std::make_unique<TGdiPicture>(std::move(pic->Bitmap), pic->Width, pic->Height);
+}
+
+std::unique_ptr<TPicture> TGdiPictureDecoder::Stretch(const TPicture& APicture, int32_t AWidth, int32_t AHeight) {
+  BitmapOwner copy = StretchBitmap(reinterpret_cast<HBITMAP>(APicture.Handle()), APicture.Width(), APicture.Height(),
+                                   AWidth, AHeight);
+  if (!copy) return nullptr;
+  return std::make_unique<TGdiPicture>(std::move(copy), AWidth, AHeight);
+}
+
+TPictureDecoder* GdiPictureDecoder() {
+  static TGdiPictureDecoder decoder;
+  return LoadGdiPlus() ? &decoder : nullptr;
 }
 
 }  // namespace corvina::lister::win32

@@ -1,0 +1,18 @@
+// The lister exports of the Windows build, as the module's export table calls them. Window
+// handles travel as plain pointers, so the export table needs no OS header.
+#pragma once
+
+#include <cstdint>
+
+namespace corvina::lister::win32 {
+
+// The container window for a file, or null when the plugin does not show it (or failed, after
+// the message the report asked for). AParent is the host's window; the show flags are ignored.
+void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t AShowFlags);
+// Closes a container made by ListLoadW; anything else (null, a closed container, a window that
+// is not ours) is left alone.
+void ListCloseWindow(void* AWindow);
+int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
+int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
+
+}  // namespace corvina::lister::win32
