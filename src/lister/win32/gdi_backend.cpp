@@ -6,7 +6,7 @@
 namespace corvina::lister::win32 {
 
 TGdiHandle TGdiDrawBackend::CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) {
-  HFONT font = CreateFontW(-ASize, 0, 0, 0, (AStyle & fsBold) ? FW_BOLD : FW_NORMAL, (AStyle & fsItalic) ? TRUE : FALSE,
+  HFONT font = ::CreateFontW(-ASize, 0, 0, 0, (AStyle & fsBold) ? FW_BOLD : FW_NORMAL, (AStyle & fsItalic) ? TRUE : FALSE,
                            (AStyle & fsUnderline) ? TRUE : FALSE, (AStyle & fsStrikeOut) ? TRUE : FALSE, ANSI_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH,
                            reinterpret_cast<const wchar_t*>(AFace.c_str()));

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 #include <objidl.h>
+// The report's drawing interface has a method of this name; the Unicode macro would rename it.
+#undef CreateFont
 
 #include <atomic>
 #include <cstdint>

@@ -4,8 +4,6 @@
 // is the report's; this file turns messages into its calls and paints what it holds.
 #include "lister/win32/window.h"
 
-#include <windowsx.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -26,6 +24,10 @@
 namespace corvina::lister::win32 {
 
 namespace {
+
+// The point of a mouse message, signed (windowsx.h's macros would clash with the core's names).
+int XOf(LPARAM lp) { return static_cast<short>(LOWORD(lp)); }
+int YOf(LPARAM lp) { return static_cast<short>(HIWORD(lp)); }
 
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
@@ -386,13 +388,13 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto mouse = [&](TMouseEvent e, bool onPicture) { return MouseAction(e, CoverShown(*s), embedded, onPicture); };
   switch (msg) {
     case WM_MOUSEMOVE: {
-      if (mouse(meMove, false).Action == maCoverCursor) SetCoverCursor(*s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (mouse(meMove, false).Action == maCoverCursor) SetCoverCursor(*s, XOf(lp), YOf(lp));
       break;
     }
     case WM_LBUTTONDOWN: {
       bool onPicture = false;
       const TListImageData* cover = nullptr;
-      if (!embedded && !CoverShown(*s)) cover = CoverAt(*s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), &onPicture);
+      if (!embedded && !CoverShown(*s)) cover = CoverAt(*s, XOf(lp), YOf(lp), &onPicture);
       TMouseDecision d = mouse(meLeftDown, onPicture);
       if (d.Action == maHideCover) HideCover(*s);
       if (d.Action == maShowCover && cover != nullptr) ShowEnlargedCover(*s, *cover);
@@ -406,7 +408,7 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       TMouseDecision d = mouse(meRightDown, false);
       if (d.Action == maHideCover) HideCover(*s);
       if (d.Action == maSelectRule) {
-        int32_t item = ItemFromPoint(hwnd, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        int32_t item = ItemFromPoint(hwnd, XOf(lp), YOf(lp));
         if (item >= 0) {
           std::vector<bool> before = Selection(hwnd);
           std::vector<bool> after = s->Report->RightClickSelection(before, item);
