@@ -25,8 +25,8 @@ void OnProcessDetach() {
 
 #ifdef _WIN32
 // The loader's entry point, declared in plain types (BOOL, HINSTANCE, DWORD, LPVOID) so that no
-// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach;
-// at detach a non-null reserved pointer means the process is exiting.
+// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach
+// (a non-null reserved pointer: the process is exiting), 3 thread detach.
 extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
   if (reason == 1) {
     corvina::platform::SetModuleInstance(instance);
@@ -35,6 +35,8 @@ extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* res
   } else if (reason == 0) {
     corvina::lister::win32::OnModuleUnload(reserved != nullptr);
     OnProcessDetach();
+  } else if (reason == 3) {
+    corvina::lister::win32::OnThreadDetach();
   }
   return 1;
 }

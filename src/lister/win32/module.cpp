@@ -2,6 +2,7 @@
 #include "lister/win32/module.h"
 
 #include "lister/win32/module_state.h"
+#include "lister/win32/window.h"
 
 namespace corvina::lister::win32 {
 
@@ -37,6 +38,13 @@ void OnModuleLoad(void* instance) {
   // Shared system cursors: never destroyed.
   g_hand = LoadCursorW(nullptr, IDC_HAND);
   g_arrow = LoadCursorW(nullptr, IDC_ARROW);
+}
+
+void OnThreadDetach() {
+  try {
+    ReleaseThreadWindows();
+  } catch (...) {
+  }
 }
 
 void OnModuleUnload(bool processExit) {

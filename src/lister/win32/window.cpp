@@ -19,7 +19,6 @@
 #include "lister/win32/gdiplus.h"
 #include "lister/win32/lister_exports.h"
 #include "lister/win32/module_state.h"
-#include "scripthost/services.h"
 
 namespace corvina::lister::win32 {
 
@@ -217,20 +216,19 @@ bool AppendItems(HMENU menu, const std::vector<TMenuItem>& items, HMENU viewMode
   return true;
 }
 
-void MarkView(THandles& s, int32_t id) {
-  if (id == 0 || !s.Menu.CheckView(id)) return;
-  CheckMenuRadioItem(s.menu_viewmode.Get(), kViewRadioFirst, kViewRadioLast, static_cast<UINT>(id), MF_BYCOMMAND);
+// The radio mark of the View mode menu where the report's menu model has it.
+void MarkCurrentView(THandles& s) {
+  int32_t id = s.Report->Menu->CheckedView();
+  if (id != 0)
+    CheckMenuRadioItem(s.menu_viewmode.Get(), kViewRadioFirst, kViewRadioLast, static_cast<UINT>(id), MF_BYCOMMAND);
 }
 
 bool BuildMenus(THandles& s) {
-  std::vector<std::u16string> names;
-  for (const auto& view : s.Report->Templates) names.push_back(view->FName);
-  s.Menu.Build(s.Report->Services->Lang, names, MediaInfoVersionText());
   s.menu_popup = MenuOwner(CreatePopupMenu());
   s.menu_viewmode = MenuOwner(CreatePopupMenu());
   if (!s.menu_popup || !s.menu_viewmode) return false;
-  if (!AppendItems(s.menu_viewmode.Get(), s.Menu.ViewMode(), nullptr)) return false;
-  return AppendItems(s.menu_popup.Get(), s.Menu.Popup(), s.menu_viewmode.Get());
+  if (!AppendItems(s.menu_viewmode.Get(), s.Report->Menu->ViewMode(), nullptr)) return false;
+  return AppendItems(s.menu_popup.Get(), s.Report->Menu->Popup(), s.menu_viewmode.Get());
 }
 
 // ---- clipboard, selection, views ---------------------------------------------------------------------
@@ -265,10 +263,10 @@ void ShowView(THandles& s, int32_t id) {
   HideCover(s);
   SendMessageW(s.wndCover, STM_SETIMAGE, IMAGE_BITMAP, 0);
   s.EnlargedCopy.Reset();
-  MarkView(s, id);
   SendMessageW(s.wnd, WM_SETREDRAW, FALSE, 0);
   SendMessageW(s.wnd, LB_RESETCONTENT, 0, 0);
   s.Report->ShowView(id);
+  MarkCurrentView(s);
   FillListBox(s);
   SendMessageW(s.wnd, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(s.wnd, nullptr, TRUE);
@@ -482,7 +480,7 @@ void ShowReportMessage(HWND owner, const TReportMessage& m) {
 
 // ---- THandles and the registry ----------------------------------------------------------------------
 
-THandles::THandles() : Serial(g_nextSerial.fetch_add(1)) { CountCreated(Live::State); }
+THandles::THandles() : Serial(g_nextSerial.fetch_add(1)), Thread(GetCurrentThreadId()) { CountCreated(Live::State); }
 
 THandles::~THandles() {
   // A submenu is destroyed with the menu it hangs in: take it out first, so each owner destroys
@@ -512,6 +510,24 @@ THandles* FindContainer(HWND AWindow) {
 bool StillAlive(HWND AWindow, uint64_t ASerial) {
   THandles* s = FindContainer(AWindow);
   return s != nullptr && s->Serial == ASerial;
+}
+
+void ReleaseThreadWindows() {
+  DWORD me = GetCurrentThreadId();
+  std::vector<std::pair<HWND, THandles*>> mine;
+  {
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (const auto& [wnd, s] : g_registry)
+      if (s->Thread == me) mine.emplace_back(wnd, s);
+  }
+  for (auto [wnd, s] : mine) {
+    if (IsWindow(wnd) && reinterpret_cast<THandles*>(GetWindowLongPtrW(wnd, GWLP_USERDATA)) == s) {
+      DestroyWindow(wnd);  // WM_NCDESTROY releases the state
+    } else {
+      Unregister(wnd);
+      delete s;
+    }
+  }
 }
 
 int LiveContainers() {
@@ -558,7 +574,7 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
   SetWindowLongPtrW(s->wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
   s->wndProc = SetWindowLongPtrW(s->wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListWndProc));
   ShowWindow(s->wnd, SW_SHOW);
-  MarkView(*s, s->Report->CurrentView());
+  MarkCurrentView(*s);
 
   FillListBox(*s);
   FitListBox(*s);

@@ -33,17 +33,21 @@ struct THandles {
   HWND wndParent = nullptr;  // the container: the handle the host holds
   HWND wndCover = nullptr;   // the enlarged cover
   std::unique_ptr<TReport> Report;
-  TMenuModel Menu;
   // The scaled copy the enlarged display shows when the picture does not fit the window.
   BitmapOwner EnlargedCopy;
   // Tells one window's state from a later one that got the same handle.
   uint64_t Serial = 0;
+  DWORD Thread = 0;  // the thread that made the windows and runs their procedures
 };
 
 // The state of a live container of this module on the calling thread; null for anything else.
 THandles* FindContainer(HWND AWindow);
 // Is the container still the one (same serial) after a modal loop?
 bool StillAlive(HWND AWindow, uint64_t ASerial);
+
+// A thread of the process ends: its containers go now, state first if the system took the
+// windows already (it sends them no WM_NCDESTROY then).
+void ReleaseThreadWindows();
 
 // Containers alive in this process (for the tests, through the counters).
 int LiveContainers();

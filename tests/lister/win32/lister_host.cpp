@@ -232,9 +232,9 @@ MessageBoxWatcher::MessageBoxWatcher() {
         wchar_t caption[256] = {0}, text[1024] = {0};
         GetWindowTextW(w, caption, 255);
         GetDlgItemTextW(w, 0xFFFF, text, 1023);
-        // The message box's icon control (stc1) is hidden when the box has no icon.
+        // The message box's icon control (stc1) holds no icon when the box has none.
         HWND icon = GetDlgItem(w, 0x0440);
-        bool hasIcon = icon != nullptr && IsWindowVisible(icon);
+        bool hasIcon = icon != nullptr && SendMessageW(icon, STM_GETICON, 0, 0) != 0;
         {
           std::lock_guard<std::mutex> lock(lock_);
           boxes_.push_back({caption, text, hasIcon, GetWindow(w, GW_OWNER)});
