@@ -254,7 +254,10 @@ void CopyToClipboard(THandles& s, bool namesAndValues) {
 
 void SelectAll(THandles& s) { SendMessageW(s.wnd, LB_SETSEL, TRUE, -1); }
 
-bool CoverShown(const THandles& s) { return s.wndCover != nullptr && IsWindowVisible(s.wndCover); }
+// By the control's own style: IsWindowVisible also asks its ancestors, which a host may hide.
+bool CoverShown(const THandles& s) {
+  return s.wndCover != nullptr && (GetWindowLongPtrW(s.wndCover, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 void HideCover(THandles& s) { ShowWindow(s.wndCover, SW_HIDE); }
 

@@ -185,9 +185,9 @@ std::vector<int> ListerModule::AllLive() const {
 HostWindows::HostWindows() {
   RegisterHostClass();
   HINSTANCE inst = GetModuleHandleW(nullptr);
-  lister_ = CreateWindowExW(0, L"CorvinaTestHost", L"Lister", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
+  lister_ = CreateWindowExW(0, L"CorvinaTestHost", L"Lister", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600,
                             nullptr, nullptr, inst, nullptr);
-  frame_ = CreateWindowExW(0, L"CorvinaTestHost", L"Panels", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
+  frame_ = CreateWindowExW(0, L"CorvinaTestHost", L"Panels", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600,
                            nullptr, nullptr, inst, nullptr);
   panel_ = CreateWindowExW(0, L"CorvinaTestHost", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 500, frame_,
                            nullptr, inst, nullptr);
@@ -298,10 +298,7 @@ void LeftClick(HWND lb, int x, int y) {
   SendMessageW(lb, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-void RightClick(HWND lb, int x, int y) {
-  SendMessageW(lb, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
-  SendMessageW(lb, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
-}
+void RightClick(HWND lb, int x, int y) { SendMessageW(lb, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y)); }
 
 std::wstring ClipboardText() {
   std::wstring out = L"<none>";
@@ -346,6 +343,8 @@ Snapshot::Snapshot(HWND lb) {
   HGDIOBJ old = SelectObject(dc, dib);
   RECT all{0, 0, w_, h_};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // The list box fills what its items leave free when it erases its background.
+  SendMessageW(lb, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   SendMessageW(lb, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
   GdiFlush();
   px_.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + static_cast<size_t>(w_) * h_);

@@ -124,6 +124,7 @@ void SelectOnly(HWND listBox, const std::vector<int>& items);
 // A key press as the list box sees it, with Ctrl and Alt held (through the keyboard state).
 void PressKey(HWND listBox, UINT vk, bool ctrl = false, bool alt = false);
 void LeftClick(HWND listBox, int x, int y);
+// The button going down (its release makes a WM_CONTEXTMENU, whose menu would wait for a user).
 void RightClick(HWND listBox, int x, int y);
 
 // The clipboard's Unicode text; "<none>" when it holds none.
