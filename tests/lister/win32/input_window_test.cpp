@@ -288,7 +288,7 @@ TEST_F(WindowTest, CoverPaintsEnlargesAndHides) {
 
   // While it shows, the wheel and the scroll bar do not move the list; a right click only hides.
   int top = static_cast<int>(SendMessageW(lb, LB_GETTOPINDEX, 0, 0));
-  SendMessageW(lb, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA * 3), 0);
+  SendMessageW(lb, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-WHEEL_DELTA * 3)) << 16, 0);
   SendMessageW(lb, WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_EQ(SendMessageW(lb, LB_GETTOPINDEX, 0, 0), top);
   // The button goes down (the selection stays), then comes up with a context-menu request.
