@@ -107,61 +107,27 @@ void FillRectBrush(HDC dc, const RECT& r, HBRUSH brush) {
   if (brush != nullptr) FillRect(dc, &r, brush);
 }
 
-// A text in one piece, transparent, vertically centred in its rectangle by the font's height.
-void DrawLineText(HDC dc, const RECT& t, const std::u16string& text, uint32_t color, int32_t fontHeight, HFONT font) {
+// A text in one piece, transparent, vertically centred in the row by the font's height.
+void DrawLineText(HDC dc, const RECT& row, const TTextRun& run) {
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, SwapColor(color));
-  ScopedSelect sel(dc, font);
-  int y = t.top + (static_cast<int>(t.bottom - t.top) - fontHeight) / 2;
-  TextOutW(dc, t.left, y, W(text), static_cast<int>(text.size()));
-}
-
-RECT WithLeftMargin(RECT r, int32_t margin) {
-  r.left += margin;
-  return r;
+  SetTextColor(dc, run.ColorRef);
+  ScopedSelect sel(dc, reinterpret_cast<HFONT>(run.Font));
+  int y = TDrawManager::TextTop(row.top, row.bottom - row.top, run.FontHeight);
+  TextOutW(dc, row.left + run.Left, y, reinterpret_cast<const wchar_t*>(run.Text.data()), static_cast<int>(run.Text.size()));
 }
 
 void PaintItem(const THandles& s, const DRAWITEMSTRUCT& dis) {
   if (dis.CtlType != ODT_LISTBOX || dis.hwndItem != s.wnd || dis.itemID == static_cast<UINT>(-1)) return;
   const TListData* line = LineAt(s, dis.itemID, dis.itemData);
-  if (line == nullptr) return;
-  const TDrawManagerInfo& info = s.Report->DM->DrawInfo;
-  const auto& opt = info.Options;
-  const RECT& r = dis.rcItem;
-  bool selected = (dis.itemState & ODS_SELECTED) != 0;
+  if (line == nullptr) return;  // an item without a line is not painted
+  TLinePaint paint = s.Report->DM->PaintLine(line, (dis.itemState & ODS_SELECTED) != 0);
   HDC dc = dis.hDC;
   int saved = SaveDC(dc);
-  switch (line->LineType) {
-    case ltHeader:
-    case ltSubHeader: {
-      TDrawType t = line->LineType == ltHeader ? dtHeader : dtSubHeader;
-      int32_t margin = opt[line->LineType == ltHeader ? doHeaderMargin : doSubHeaderMargin];
-      FillRectBrush(dc, r, Brush(info, selected ? dtHighlight : t));
-      DrawLineText(dc, WithLeftMargin(r, margin), line->FName, info.Color[selected ? dtHighlight : t], info.FontHeight[t],
-                   Font(info, t));
-      break;
-    }
-    case ltCover: {
-      // A cover line shows no selection.
-      FillRectBrush(dc, r, Brush(info, dtCover));
-      const TListImageData* cover = AsCover(line);
-      HBITMAP bitmap = cover != nullptr ? PictureBitmap(cover->Cover) : nullptr;
-      if (bitmap == nullptr) break;
-      if (!line->FName.empty())
-        DrawLineText(dc, r, line->FName, info.Color[dtFieldText], info.FontHeight[dtFieldText], Font(info, dtFieldText));
-      DrawBitmap(dc, bitmap, r.left + cover->X, r.top + cover->Y);
-      break;
-    }
-    default: {
-      FillRectBrush(dc, r, Brush(info, selected ? dtHighlight : (line->EvenLine ? dtEvenLine : dtLine)));
-      DrawLineText(dc, WithLeftMargin(r, opt[doFieldMargin]), line->FName,
-                   info.Color[selected ? dtHighlight : dtFieldText], info.FontHeight[dtFieldText],
-                   Font(info, dtFieldText));
-      DrawLineText(dc, WithLeftMargin(r, opt[doInfoMargin]), line->FData,
-                   info.Color[selected ? dtHighlight : dtInfoText], info.FontHeight[dtInfoText],
-                   Font(info, dtInfoText));
-      break;
-    }
+  FillRectBrush(dc, dis.rcItem, reinterpret_cast<HBRUSH>(paint.Background));
+  for (int i = 0; i < paint.RunCount; ++i) DrawLineText(dc, dis.rcItem, paint.Runs[i]);
+  if (paint.DrawCover) {
+    const TListImageData* cover = AsCover(line);
+    DrawBitmap(dc, PictureBitmap(cover->Cover), dis.rcItem.left + paint.CoverLeft, dis.rcItem.top + paint.CoverTop);
   }
   RestoreDC(dc, saved);
 }
@@ -170,14 +136,7 @@ void MeasureItem(const THandles& s, MEASUREITEMSTRUCT& mis) {
   if (mis.CtlType != ODT_LISTBOX) return;
   // Items are added in the order of the lines, so the item's index is its line's index.
   const TListData* line = LineAt(s, mis.itemID, mis.itemData);
-  if (line == nullptr) return;  // no line data: the height the list box proposes
-  const TDrawManagerInfo& info = s.Report->DM->DrawInfo;
-  switch (line->LineType) {
-    case ltCover: mis.itemHeight = static_cast<UINT>(info.CoverHeight); break;
-    case ltHeader: mis.itemHeight = static_cast<UINT>(info.HeaderHeight); break;
-    case ltSubHeader: mis.itemHeight = static_cast<UINT>(info.SubHeaderHeight); break;
-    default: mis.itemHeight = static_cast<UINT>(info.LineHeight); break;
-  }
+  mis.itemHeight = static_cast<UINT>(s.Report->DM->ItemHeight(line, static_cast<int32_t>(mis.itemHeight)));
 }
 
 // Hands the report's lines to the list box, with the horizontal extent of the widest value.
