@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "plugin_folder.h"
 #include "modulehost/module_host.h"
 #include "platform/filenames.h"
 #include "platform/platform.h"
@@ -105,73 +106,6 @@ int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, Mo
   return 0;
 }
 
-// The module to load, and with --config a temporary plugin folder laid out around it.
-class PluginFolder {
- public:
-  ~PluginFolder() {
-    if (!temp_.empty() && !keep_) platform::RemoveTree(temp_);
-  }
-
-  bool Prepare(const ModuleOptions& o, std::string& error) {
-    keep_ = o.keep;
-    std::u16string module = o.module;
-    if (module.empty()) module = platform::FolderOf(platform::ModuleFileName()) + kModuleName;
-    if (!platform::FileExists(module)) {
-      error = "module not found: " + text::Utf16ToUtf8(module);
-      return false;
-    }
-    if (o.config.empty()) {
-      modulePath_ = module;
-      return true;
-    }
-    if (!platform::FileExists(o.config)) {
-      error = "configuration not found: " + text::Utf16ToUtf8(o.config);
-      return false;
-    }
-    auto temp = platform::CreateTempDirectory(u"corvina-");
-    if (!temp) {
-      error = "cannot create a temporary plugin folder";
-      return false;
-    }
-    temp_ = *temp;
-    std::u16string dir = temp_ + platform::kPathDelimiter;
-    std::u16string configDir = platform::FolderOf(o.config);
-    std::u16string configName = platform::NameOf(o.config);
-    std::u16string listDir = configDir.empty() ? u"." : configDir;
-    for (const auto& name : platform::ListFiles(listDir)) {
-      if (name == configName) continue;
-      platform::CopyFileNoOverwrite(configDir + name, dir + name);
-    }
-    // Libraries beside the module (MediaInfo.dll, sqlite3.dll) come along, as they would sit
-    // beside it in the user's plugin folder.
-    std::u16string moduleDir = platform::FolderOf(module);
-    for (const auto& name : platform::ListFiles(moduleDir.empty() ? u"." : moduleDir)) {
-      std::u16string lower = text::AsciiUpper(name);
-      if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, u".DLL") == 0)
-        platform::CopyFileNoOverwrite(moduleDir + name, dir + name);
-    }
-    std::u16string moduleName = platform::NameOf(module);
-    std::u16string base = moduleName.substr(0, moduleName.rfind(u'.'));
-    modulePath_ = dir + moduleName;
-    platform::DeleteFileAt(modulePath_);
-    platform::DeleteFileAt(dir + base + u".xml");
-    if (!platform::CopyFileNoOverwrite(module, modulePath_) ||
-        !platform::CopyFileNoOverwrite(o.config, dir + base + u".xml")) {
-      error = "cannot lay out the temporary plugin folder " + text::Utf16ToUtf8(temp_);
-      return false;
-    }
-    if (keep_) std::fprintf(stderr, "corvina: plugin folder %s\n", text::Utf16ToUtf8(temp_).c_str());
-    return true;
-  }
-
-  const std::u16string& ModulePath() const { return modulePath_; }
-
- private:
-  std::u16string temp_;
-  std::u16string modulePath_;
-  bool keep_ = false;
-};
-
 struct Entry {
   const FieldInfo* field;
   int32_t unit;  // -1 for a field without units... asked as unit 0, as a host does
@@ -228,7 +162,7 @@ std::string OneLine(std::string s) {
 // Lays out the plugin folder, loads the module and makes the host's start-up call.
 bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host) {
   std::string error;
-  if (!folder.Prepare(o, error) || !host.LoadContentPlugin(folder.ModulePath(), error)) {
+  if (!folder.Prepare(o.module, o.config, o.keep, kModuleName, error) || !host.LoadContentPlugin(folder.ModulePath(), error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return false;
   }

@@ -16,6 +16,11 @@ const Command kCommands[] = {
      "  script [--set NAME=VALUE]... [--vars] [--config FILE] [--lang CODE] (-e TEXT | FILE)\n"
      "                                       run a script on the plugin's interpreter; prints Output,\n"
      "                                       or 'error CODE: MESSAGE' and 'line: LINE' (exit 1)\n"},
+    {"view", RunView,
+     "  view FILE [--config F] [--embedded] [--size WxH] [--module PATH] [--close-after MS]\n"
+     "                                       the lister's window for FILE in a window of its own, as\n"
+     "                                       Total Commander hosts it (--embedded: as in its quick-view\n"
+     "                                       panel); Escape closes it (Windows builds)\n"},
 };
 }  // namespace
 

@@ -21,6 +21,7 @@ int RunFields(const std::vector<std::string>& args);
 int RunValues(const std::vector<std::string>& args);
 int RunParams(const std::vector<std::string>& args);
 int RunScript(const std::vector<std::string>& args);
+int RunView(const std::vector<std::string>& args);
 
 // Shared output helpers.
 std::string JsonString(const std::string& utf8);

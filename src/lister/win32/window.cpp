@@ -414,6 +414,13 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       if (mouse(meScroll, false).Consume) return 0;
       break;
+    case WM_CTLCOLORSTATIC: {
+      // The cover control is the list box's child, so its colour request comes here, not to
+      // the container: it gets the same background brush.
+      HBRUSH brush = Brush(s->Report->DM->DrawInfo, dtBackground);
+      if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
+      break;
+    }
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, s->wndProc);
