@@ -54,6 +54,8 @@ OS_HEADER_TEST_FILES = {
     "tests/media/mediainfo_double.c",
     # A stand-in for SQLite lacking an entry point.
     "tests/db/sqlite_lacking_exec.c",
+    # corvina view: the host's window around the lister's, as the file manager makes it.
+    "tools/corvina/cmd_view.cpp",
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp")
