@@ -154,19 +154,21 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
 }
 
 void TReport::ShowFirstView(std::optional<TReportMessage>& AMessage) {
+  // The first view of the name found runs itself, not the view its MenuID leads to: a view past
+  // the menu's identifiers has MenuID 0, like an unnamed one, and GetViewScript(0) would run the
+  // first of those. Within the menu's range both ways run the same view.
   if (AutoViewMode) {
     if (const TViewData* v = ViewForExtension(Templates, Ext)) {
-      const int32_t id = FindViewID(v->FName);
-      RunViewScript(GetViewScript(id));
-      Menu->CheckView(id);
+      const TViewData* first = FindView(Templates, v->FName);
+      RunViewScript(first->Script);
+      Menu->CheckView(first->MenuID);
       return;
     }
   }
   if (!DefaultViewMode.empty()) {
-    const int32_t id = FindViewID(DefaultViewMode);
-    if (id >= 0) {
-      RunViewScript(GetViewScript(id));
-      Menu->CheckView(id);
+    if (const TViewData* first = FindView(Templates, DefaultViewMode)) {
+      RunViewScript(first->Script);
+      Menu->CheckView(first->MenuID);
       return;
     }
     const auto& lang = Services->Lang;

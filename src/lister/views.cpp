@@ -29,10 +29,15 @@ void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& 
   }
 }
 
-int32_t FindViewID(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName) {
+const TViewData* FindView(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName) {
   for (const auto& v : ATemplates)
-    if (text::EqualsIgnoreAsciiCase(v->FName, AName)) return v->MenuID;
-  return -1;
+    if (text::EqualsIgnoreAsciiCase(v->FName, AName)) return v.get();
+  return nullptr;
+}
+
+int32_t FindViewID(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName) {
+  const TViewData* v = FindView(ATemplates, AName);
+  return v != nullptr ? v->MenuID : -1;
 }
 
 std::u16string GetViewScript(const std::vector<std::unique_ptr<TViewData>>& ATemplates, int32_t AID) {

@@ -21,6 +21,8 @@ std::u16string NormalizeExtensions(std::u16string_view AAttribute);
 // the identifiers are given when the View mode menu is built.
 void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& ATemplates);
 int32_t FindViewID(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName);
+// The first view whose FName equals AName ignoring the case of A to Z; null when there is none.
+const TViewData* FindView(const std::vector<std::unique_ptr<TViewData>>& ATemplates, std::u16string_view AName);
 std::u16string GetViewScript(const std::vector<std::unique_ptr<TViewData>>& ATemplates, int32_t AID);
 // The first view whose Extensions contain AExt (".MKV"); null when none does.
 const TViewData* ViewForExtension(const std::vector<std::unique_ptr<TViewData>>& ATemplates,
