@@ -67,7 +67,8 @@ TReport::~TReport() { ClearLines(); }
 
 // ---- opening ----
 
-TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform& APlatform) {
+TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform& APlatform,
+                          const std::u16string& ALanguage) {
   TOpenResult result;
   try {
     const auto& paths = config::Paths();
@@ -112,6 +113,7 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
         return result;
       }
     }
+    if (!ALanguage.empty()) R->Language = ALanguage;
     R->DM->SaveInitialSet();
 
     const auto& opts = config::Options();

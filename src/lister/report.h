@@ -82,8 +82,10 @@ struct TSearchResult {
 class TReport {
  public:
   // Opens a report of AFileName as ListLoad does, from the configuration file of the module's
-  // paths (config::Paths()), and runs the first view. Never throws.
-  static TOpenResult Open(const std::u16string& AFileName, const TReportPlatform& APlatform);
+  // paths (config::Paths()), and runs the first view. ALanguage, when not empty, is used instead
+  // of the configuration's Language (corvina report --lang). Never throws.
+  static TOpenResult Open(const std::u16string& AFileName, const TReportPlatform& APlatform,
+                          const std::u16string& ALanguage = std::u16string());
 
   ~TReport();
   TReport(const TReport&) = delete;

@@ -21,6 +21,13 @@ const Command kCommands[] = {
      "                                       the lister's window for FILE in a window of its own, as\n"
      "                                       Total Commander hosts it (--embedded: as in its quick-view\n"
      "                                       panel); Escape closes it (Windows builds)\n"},
+    {"report", RunReport,
+     "  report FILE [--config F] [--lang CODE] [--view NAME | --standard] [--select LIST] [--find TEXT]...\n"
+     "         [--json]                      the lister's report of FILE as the viewer shows it, the\n"
+     "                                       view switched as the View mode menu does; --select: line\n"
+     "                                       numbers (0, 1, ...) the copy texts are made of (default all);\n"
+     "                                       each --find searches on from the last; exit 0 shown,\n"
+     "                                       2 declined, 1 configuration error\n"},
 };
 }  // namespace
 
