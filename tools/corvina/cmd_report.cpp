@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "config/paths.h"
 #include "hostapi/listplug.h"
+#include "lister/cover.h"
 #include "lister/draw_backend.h"
 #include "lister/draw_manager.h"
 #include "lister/menu_model.h"
