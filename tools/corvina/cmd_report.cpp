@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "config/options.h"
 #include "config/paths.h"
 #include "hostapi/listplug.h"
 #include "lister/cover.h"
@@ -15,6 +16,7 @@
 #include "lister/draw_manager.h"
 #include "lister/menu_model.h"
 #include "lister/report.h"
+#include "media/mediainfo_dll.h"
 #include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -124,6 +126,12 @@ bool SetReportPaths(const ReportOptions& o) {
     config::ModulePaths p = config::ComputeModulePaths(folder + kListerName);
     p.ConfigFileName = o.config;
     config::SetPaths(p);
+    // As for the module commands, a MediaInfo library kept beside the module (Windows) follows it
+    // into the configuration's folder when that folder has none: loaded now, it is the one the
+    // report uses.
+    const std::u16string own = platform::FolderOf(platform::ModuleFileName()) + config::kDefaultMediaInfoPath;
+    if (!platform::FileExists(folder + config::kDefaultMediaInfoPath) && platform::FileExists(own))
+      media::LoadMediaInfoLibrary(own);
     return true;
   }
   const config::ModulePaths p =
