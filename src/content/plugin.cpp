@@ -71,14 +71,21 @@ struct ContentState {
   }
 };
 
+using StateList = std::vector<std::unique_ptr<ContentState>>;
+
 std::atomic<ContentState*> g_state{nullptr};
 std::mutex g_retiredLock;
-std::vector<std::unique_ptr<ContentState>> g_states;  // every state ever published
+// Every state ever published. Held through a plain pointer so that no static destructor ever
+// releases it: at process end that destructor would run after the MediaInfo library's own
+// statics are gone (and on Windows after other threads were stopped inside the library), and
+// MediaInfo_Delete would crash or hang. Only a real unload releases the states.
+StateList* g_states = nullptr;
 
 void Publish(std::unique_ptr<ContentState> state) {
   std::lock_guard<std::mutex> lock(g_retiredLock);
+  if (g_states == nullptr) g_states = new StateList;
   g_state.store(state.get());
-  g_states.push_back(std::move(state));
+  g_states->push_back(std::move(state));
 }
 
 // Assigns a file's values to the shared sources and the interpreter's variables.
@@ -189,16 +196,29 @@ void InitializePlugin() {
   DebugLog(u"Initialized.");
 }
 
-void FinalizePlugin() {
-  {
-    std::lock_guard<std::mutex> lock(g_retiredLock);
-    for (auto& st : g_states) {
-      std::lock_guard<std::mutex> valueLock(st->valueLock);
-      st->Database.reset();
+void FinalizePlugin(ModuleEnd how) {
+  if (how == ModuleEnd::Unload) {
+    // The process goes on and the libraries stay loaded (the binding never unloads MediaInfo):
+    // close the cache, then release every state with its MediaInfo instances, so that a host
+    // loading and unloading the module leaks nothing.
+    std::unique_ptr<StateList> states;
+    {
+      std::lock_guard<std::mutex> lock(g_retiredLock);
+      g_state.store(nullptr);
+      states.reset(g_states);
+      g_states = nullptr;
+    }
+    if (states) {
+      for (auto& st : *states) {
+        std::lock_guard<std::mutex> valueLock(st->valueLock);
+        st->Database.reset();
+      }
+      states.reset();
     }
   }
-  DebugLog(u"Successfuly shutdown.");
-  log::SetLogObject(nullptr);
+  // At process end nothing is released and neither MediaInfo nor SQLite is called: the cache's
+  // committed rows are on disk already, and the system reclaims the rest.
+  log::CloseLog(u"Successfuly shutdown.", how == ModuleEnd::ProcessTerminated);
 }
 
 int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int32_t maxlen) {

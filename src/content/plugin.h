@@ -18,8 +18,18 @@ inline constexpr const char16_t* kLogFileName = u"debug.log";
 void InitModulePaths();
 // Each call of ContentSetDefaultParams.
 void InitializePlugin();
-// At module unload.
-void FinalizePlugin();
+// How the module's life ends.
+enum class ModuleEnd {
+  // The host unloads the module (dlclose, FreeLibrary) and goes on running.
+  Unload,
+  // The process ends with the module loaded: the libraries' own statics may be gone already.
+  // Other threads may still be running (the exit handlers of Linux).
+  ProcessExit,
+  // As ProcessExit, with every other thread stopped wherever it was (Windows' process end).
+  ProcessTerminated,
+};
+// At module unload and at process end; writes the log's last line either way.
+void FinalizePlugin(ModuleEnd how);
 
 int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int32_t maxlen);
 int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,

@@ -56,17 +56,29 @@ std::u16string LogPrefix(TLogOption options) {
   return prefix;
 }
 
+std::string TThreadedLog::Line(const std::u16string& AMsg) const {
+  std::string line = platform::Utf16ToAnsi(LogPrefix(FLogOption) + AMsg);
+  line += "\r\n";
+  return line;
+}
+
+void TThreadedLog::Append(const std::string& line) {
+  if (!platform::AppendToExistingFile(FFileName, line))
+    throw EInOutError("I/O error writing \"" + text::Utf16ToUtf8(FFileName) + "\"");
+}
+
 void TThreadedLog::Write(const std::u16string& AMsg) {
   // The prefix is taken before the lock: two near-simultaneous lines may land in the opposite
   // order of their time stamps, which is cheaper than holding the lock while formatting.
-  std::string line = platform::Utf16ToAnsi(LogPrefix(FLogOption) + AMsg);
-  line += "\r\n";
-  bool ok;
-  {
-    std::lock_guard<std::mutex> lock(cs);
-    ok = platform::AppendToExistingFile(FFileName, line);
-  }
-  if (!ok) throw EInOutError("I/O error writing \"" + text::Utf16ToUtf8(FFileName) + "\"");
+  std::string line = Line(AMsg);
+  std::lock_guard<std::mutex> lock(cs);
+  Append(line);
+}
+
+void TThreadedLog::WriteAsLastThread(const std::u16string& AMsg) {
+  std::string line = Line(AMsg);
+  std::unique_lock<std::mutex> lock(cs, std::try_to_lock);
+  Append(line);
 }
 
 void SetDebugFlag(bool on) { g_debugFlag.store(on); }
@@ -78,6 +90,18 @@ void SetLogObject(std::unique_ptr<TThreadedLog> log) {
 }
 
 bool LogObjectExists() { return g_log.load() != nullptr; }
+
+void CloseLog(const std::u16string& AMsg, bool otherThreadsStopped) {
+  TThreadedLog* log = g_log.load();
+  if (log != nullptr && g_debugFlag.load()) {
+    try {
+      if (otherThreadsStopped) log->WriteAsLastThread(AMsg);
+      else log->Write(AMsg);
+    } catch (const std::exception&) {
+    }
+  }
+  SetLogObject(nullptr);
+}
 
 void DebugLog(const std::u16string& AMsg) {
   if (!g_debugFlag.load(std::memory_order_relaxed)) return;

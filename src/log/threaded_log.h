@@ -27,10 +27,17 @@ class TThreadedLog {
   // Appends prefix + AMsg + CRLF in the system ANSI code page; throws EInOutError when the file
   // cannot be opened (deleted, locked, no access). The file is never re-created here.
   void Write(const std::u16string& AMsg);
+  // As Write, for the one thread left at the end of a process whose other threads were stopped
+  // wherever they were (Windows stops them before it detaches the module): the line lock is
+  // taken when it is free, and otherwise left alone, since its holder will never run again.
+  void WriteAsLastThread(const std::u16string& AMsg);
 
   const std::u16string& FileName() const { return FFileName; }
 
  private:
+  std::string Line(const std::u16string& AMsg) const;
+  void Append(const std::string& line);
+
   std::mutex cs;
   std::u16string FFileName;
   TLogOption FLogOption;
@@ -45,6 +52,9 @@ bool DebugFlag();
 // Installs (or, with nullptr, releases) the module's log object.
 void SetLogObject(std::unique_ptr<TThreadedLog> log);
 bool LogObjectExists();
+// Writes the shutdown line AMsg (when the debug flag is set) and releases the log object.
+// otherThreadsStopped: see WriteAsLastThread.
+void CloseLog(const std::u16string& AMsg, bool otherThreadsStopped);
 
 // Writes AMsg through the log object when the debug flag is set and the log exists. A failing
 // write is dropped here: the log is a diagnostic, and a vanished or locked file must never change

@@ -1,4 +1,13 @@
 // Module entry notification: DllMain on Windows, a load/unload constructor pair on Linux.
+//
+// The end of the module comes in two kinds that must be told apart: a real unload (the host
+// calls dlclose / FreeLibrary and goes on running), after which everything can be released, and
+// the end of the process with the module still loaded (a host returning from main, and on
+// Windows every DLL at process end), when the MediaInfo library's own statics may be destroyed
+// already and nothing may call into it or into SQLite.
+#include <atomic>
+#include <cstdlib>
+
 #include "content/plugin.h"
 #ifdef _WIN32
 #include "lister/win32/module.h"
@@ -7,6 +16,8 @@
 
 namespace {
 
+using corvina::content::ModuleEnd;
+
 void OnProcessAttach() {
   try {
     corvina::content::InitModulePaths();
@@ -14,9 +25,9 @@ void OnProcessAttach() {
   }
 }
 
-void OnProcessDetach() {
+void OnProcessDetach(ModuleEnd how) {
   try {
-    corvina::content::FinalizePlugin();
+    corvina::content::FinalizePlugin(how);
   } catch (...) {
   }
 }
@@ -25,8 +36,9 @@ void OnProcessDetach() {
 
 #ifdef _WIN32
 // The loader's entry point, declared in plain types (BOOL, HINSTANCE, DWORD, LPVOID) so that no
-// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach
-// (a non-null reserved pointer: the process is exiting), 3 thread detach.
+// OS header is needed outside the platform layer. Reasons: 1 process attach, 0 process detach,
+// 3 thread detach. At process detach the loader passes a non-null lpReserved when the process
+// is ending (every other thread has been stopped by then) and null for FreeLibrary.
 extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
   if (reason == 1) {
     corvina::platform::SetModuleInstance(instance);
@@ -34,13 +46,35 @@ extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* res
     corvina::lister::win32::OnModuleLoad(instance);
   } else if (reason == 0) {
     corvina::lister::win32::OnModuleUnload(reserved != nullptr);
-    OnProcessDetach();
+    OnProcessDetach(reserved != nullptr ? ModuleEnd::ProcessTerminated : ModuleEnd::Unload);
   } else if (reason == 3) {
     corvina::lister::win32::OnThreadDetach();
   }
   return 1;
 }
 #else
-__attribute__((constructor)) static void CorvinaModuleLoad() { OnProcessAttach(); }
-__attribute__((destructor)) static void CorvinaModuleUnload() { OnProcessDetach(); }
+namespace {
+
+// Set by an exit handler of this module. glibc runs a module's destructor functions in two
+// different places, and the order of the two relative to this handler tells them apart:
+// - exit(): all exit handlers of the process run first (this one among them), and only then
+//   does the loader call the destructor functions of every module still loaded; the flag is set.
+// - dlclose(): the loader calls this module's destructor functions first and only after them
+//   the module's exit handlers (through __cxa_finalize, which the C runtime's own entry at the
+//   start of the destructor array calls last); the flag is still clear.
+// atexit called from a shared object registers the handler for that object (glibc passes the
+// object's __dso_handle on to __cxa_atexit), so a dlclose runs it and never leaves it behind.
+std::atomic<bool> g_processExiting{false};
+
+void MarkProcessExiting() { g_processExiting.store(true); }
+
+}  // namespace
+
+__attribute__((constructor)) static void CorvinaModuleLoad() {
+  std::atexit(MarkProcessExiting);
+  OnProcessAttach();
+}
+__attribute__((destructor)) static void CorvinaModuleUnload() {
+  OnProcessDetach(g_processExiting.load() ? ModuleEnd::ProcessExit : ModuleEnd::Unload);
+}
 #endif

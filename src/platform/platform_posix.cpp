@@ -68,21 +68,30 @@ std::string EnvironmentCharset() {
   return "UTF-8";
 }
 
-const std::string& AnsiCharset() {
-  static const std::string charset = [] {
+// A character set name in a plain array: a static without destructor, still intact when the
+// module's last log line is converted after the exit handlers have destroyed the module's other
+// statics.
+struct CharsetName {
+  char name[64];
+};
+
+const char* AnsiCharset() {
+  static const CharsetName charset = [] {
+    CharsetName out{"UTF-8"};
     std::string cs = EnvironmentCharset();
     std::string upper = text::AsciiUpper(cs);
-    if (upper == "UTF8" || upper == "UTF-8") return std::string("UTF-8");
+    if (upper == "UTF8" || upper == "UTF-8" || cs.size() >= sizeof out.name) return out;
     // Fall back to UTF-8 when iconv does not know the name.
     iconv_t probe = iconv_open("UTF-16LE", cs.c_str());
-    if (probe == reinterpret_cast<iconv_t>(-1)) return std::string("UTF-8");
+    if (probe == reinterpret_cast<iconv_t>(-1)) return out;
     iconv_close(probe);
-    return cs;
+    std::memcpy(out.name, cs.c_str(), cs.size() + 1);
+    return out;
   }();
-  return charset;
+  return charset.name;
 }
 
-bool AnsiIsUtf8() { return AnsiCharset() == "UTF-8"; }
+bool AnsiIsUtf8() { return std::strcmp(AnsiCharset(), "UTF-8") == 0; }
 
 // A private UTF-8 locale object, released when the module is unloaded (a host may load and
 // unload the plugin many times).
@@ -279,7 +288,7 @@ std::u16string ReadIniString(const std::u16string& iniPath, const std::u16string
 
 std::u16string AnsiToUtf16(std::string_view bytes) {
   if (AnsiIsUtf8()) return text::Utf8ToUtf16(bytes);
-  iconv_t cd = iconv_open("UTF-16LE", AnsiCharset().c_str());
+  iconv_t cd = iconv_open("UTF-16LE", AnsiCharset());
   if (cd == reinterpret_cast<iconv_t>(-1)) return text::Utf8ToUtf16(bytes);
   std::string out;
   out.resize(bytes.size() * 4 + 8);
@@ -307,7 +316,7 @@ std::u16string AnsiToUtf16(std::string_view bytes) {
 
 std::string Utf16ToAnsi(std::u16string_view s) {
   if (AnsiIsUtf8()) return text::Utf16ToUtf8(s);
-  iconv_t cd = iconv_open(AnsiCharset().c_str(), "UTF-16LE");
+  iconv_t cd = iconv_open(AnsiCharset(), "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return text::Utf16ToUtf8(s);
   std::string out;
   for (size_t i = 0; i < s.size();) {

@@ -41,6 +41,7 @@ std::u16string BuiltModulePath() { return EnvOr("CORVINA_TEST_MODULE", CORVINA_T
 std::u16string FixturesDir() { return platform::WithTrailingDelimiter(EnvOr("CORVINA_TEST_FIXTURES", CORVINA_TEST_FIXTURES_DEFAULT)); }
 std::u16string MediaInfoLibrary() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 std::u16string SqliteLibrary() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }
+std::u16string ExitHostPath() { return EnvOr("CORVINA_TEST_EXIT_HOST", CORVINA_TEST_EXIT_HOST_DEFAULT); }
 
 std::string XmlEscape(const std::string& s) {
   std::string out;

@@ -65,6 +65,8 @@ std::u16string BuiltModulePath();
 std::u16string FixturesDir();       // ends with the path delimiter
 std::u16string MediaInfoLibrary();  // the library the tests use
 std::u16string SqliteLibrary();
+// The small host program that ends its process with or without unloading the module.
+std::u16string ExitHostPath();
 
 // Text with a path fitted for an XML configuration.
 std::string XmlEscape(const std::string& s);

@@ -1,0 +1,125 @@
+// The end of a host process: with the module unloaded first and with the module still loaded
+// when the process ends. Each run is a child process (exit_host) watched with a time limit, so a
+// crash or a hang at process end shows here as a failure instead of a stuck test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "plugin_fixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+using namespace corvina;
+using corvina::testing::PluginFolder;
+using text::U8;
+
+namespace {
+
+constexpr int kTimedOut = -1000;
+
+// Runs a program with arguments; its exit code, a negative signal number when it was killed by
+// one, or kTimedOut when it had to be stopped after the time limit.
+int RunWithTimeout(const std::vector<std::u16string>& args, std::chrono::milliseconds limit) {
+#ifdef _WIN32
+  std::u16string line;
+  for (const auto& a : args) line += u"\"" + a + u"\" ";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
+    return -2000;
+  CloseHandle(pi.hThread);
+  int code;
+  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
+    DWORD exitCode = 0;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    code = static_cast<int>(exitCode);
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    code = kTimedOut;
+  }
+  CloseHandle(pi.hProcess);
+  return code;
+#else
+  std::vector<std::string> utf8;
+  for (const auto& a : args) utf8.push_back(U8(a));
+  std::vector<char*> argv;
+  for (auto& a : utf8) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -2000;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return kTimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+#endif
+}
+
+// The log's messages without their time and thread prefixes.
+std::vector<std::string> LogMessages(const std::string& content) {
+  std::vector<std::string> out;
+  std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )");
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) end = content.size();
+    out.push_back(std::regex_replace(content.substr(start, end - start), prefix, ""));
+    start = end + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+// MediaInfo and SQLite both in use (two threads, the cache on disk), then the process ends with
+// and without unloading the module, several times over one plugin folder: every run exits
+// cleanly, and the log ends with the shutdown line either way.
+TEST(Shutdown, ProcessEndsCleanlyWithAndWithoutUnload) {
+  PluginFolder f;
+  ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::BuiltModulePath(), f.Path(f.ModuleName())));
+  f.Write(u"Corvina.xml",
+          "<c><options><DebugMode>1</DebugMode><UseBase>true</UseBase><MediaInfoPath>" +
+              corvina::testing::XmlEscape(U8(corvina::testing::MediaInfoLibrary())) + "</MediaInfoPath><SqlitePath>" +
+              corvina::testing::XmlEscape(U8(corvina::testing::SqliteLibrary())) +
+              "</SqlitePath></options><sources><source name='Format' field='Format'/></sources>"
+              "<columns><column name='Format'>Format</column></columns></c>");
+  std::vector<std::u16string> args = {corvina::testing::ExitHostPath(), f.Path(f.ModuleName()), u""};
+  for (const char16_t* name : {u"movie.mkv", u"song.mp3", u"clip.mp4"}) {
+    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + name, f.Path(name)));
+    args.push_back(f.Path(name));
+  }
+  for (int run = 0; run < 8; ++run) {
+    const bool unload = run % 2 == 1;
+    args[2] = unload ? u"unload" : u"return";
+    const int code = RunWithTimeout(args, std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << "run " << run << (unload ? " (unload)" : " (return from main)")
+                       << (code == kTimedOut ? ": hung at the end" : "");
+    auto messages = LogMessages(f.Read(u"debug.log"));
+    ASSERT_GE(messages.size(), 3u) << "run " << run;
+    EXPECT_EQ(messages.front(), "Initializing...") << "run " << run;
+    EXPECT_EQ(messages.back(), "Successfuly shutdown.") << "run " << run << (unload ? " (unload)" : " (return from main)");
+    if (::testing::Test::HasFailure()) break;
+  }
+}
