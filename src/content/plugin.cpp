@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -97,22 +98,41 @@ void PublishValues(ContentState& st, const std::vector<std::u16string>& values) 
   }
 }
 
-// Steps 8 to 10 of a request: the formula of the field or unit, converted to the field's type.
-int32_t EvaluateAndConvert(ContentState& st, const std::u16string& file, int32_t FieldIndex, int32_t UnitIndex,
-                           void* FieldValue, int32_t maxlen) {
+// Step 8 of a request: the text of the field's or unit's formula in V. Returns the field's type,
+// or 0 when the evaluation failed (V is then not used).
+int32_t Evaluate(ContentState& st, const std::u16string& file, int32_t FieldIndex, int32_t UnitIndex,
+                 std::u16string& V) {
   try {
     const TField* f = st.FieldHost->GetField(FieldIndex);
-    std::u16string v;
     if (f->FFormulaType == ftUnits) {
       if (UnitIndex >= 0 && UnitIndex < f->UnitCount())
-        v = EvaluateFormula(*f->GetFieldUnit(UnitIndex), *st.FieldHost, *st.Calc, file);
+        V = EvaluateFormula(*f->GetFieldUnit(UnitIndex), *st.FieldHost, *st.Calc, file);
     } else {
-      v = EvaluateFormula(*f, *st.FieldHost, *st.Calc, file);
+      V = EvaluateFormula(*f, *st.FieldHost, *st.Calc, file);
     }
-    return ConvertValue(v, f->FFieldType, FieldValue, maxlen);
+    return f->FFieldType;
   } catch (...) {
     return 0;
   }
+}
+
+bool IsNumberType(int32_t fieldType) {
+  return fieldType == ft_numeric_32 || fieldType == ft_numeric_64 || fieldType == ft_datetime;
+}
+
+// The checks every value request starts with, before anything is read: the field index, the
+// foreground call, and the host's arguments. A host buffer must hold a value of the field's type
+// (4 or 8 bytes for a number, at least the terminator of a text); a request with no file name,
+// no buffer or too small a one gets the file error and nothing is written. nullopt: go on.
+std::optional<int32_t> CheckRequest(const ContentState* st, bool hasFileName, int32_t FieldIndex, const void* FieldValue,
+                                    int32_t maxlen, int32_t flags, int32_t charSize) {
+  if (st == nullptr || FieldIndex < 0 || FieldIndex >= st->FieldCount) return ft_nosuchfield;
+  if (flags & CONTENT_DELAYIFSLOW) return ft_delayed;
+  if (!hasFileName || FieldValue == nullptr) return ft_fileerror;
+  const int32_t type = st->FieldHost->GetField(FieldIndex)->FFieldType;
+  const int32_t needed = type == ft_numeric_32 ? 4 : IsNumberType(type) ? 8 : charSize;
+  if (maxlen < needed) return ft_fileerror;
+  return std::nullopt;
 }
 
 void CopyBounded(char* out, const std::string& bytes, int32_t maxlen) {
@@ -225,6 +245,9 @@ int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int3
   ContentState* st = g_state.load();
   if (st == nullptr || !st->FieldHost || FieldIndex < 0 || FieldIndex >= st->FieldHost->FieldCount())
     return ft_nomorefields;
+  // A field cannot be described without a name buffer; a host that passes no units buffer
+  // still gets the name.
+  if (FieldName == nullptr || maxlen <= 0) return ft_nomorefields;
   const TField* f = st->FieldHost->GetField(FieldIndex);
   CopyBounded(FieldName, f->FUFName, maxlen);
   std::string units;
@@ -236,13 +259,13 @@ int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int3
   return f->FFieldType;
 }
 
-int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
-                  int32_t maxlen, int32_t flags) {
-  ContentState* st = g_state.load();
-  if (st == nullptr || FieldIndex < 0 || FieldIndex >= st->FieldCount) return ft_nosuchfield;
-  if (flags & CONTENT_DELAYIFSLOW) return ft_delayed;
-  if (FileName == nullptr || FieldValue == nullptr) return ft_fileerror;
-  const std::u16string N(FileName);
+namespace {
+
+// Steps 3 to 8 of a request for the file N, on a state and arguments CheckRequest accepted: the
+// value text in V. Returns the field's type, or the result code when there is no value.
+// Nothing here depends on the host's buffer, so nothing is sized by the host's maxlen.
+int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldIndex, int32_t UnitIndex,
+                     std::u16string& V) {
   ThreadFile& mine = st->ThisThread();
   const auto& opts = config::Options();
 
@@ -255,11 +278,14 @@ int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitInde
         PublishValues(*st, mine.values);
         st->valuesFile = mine.file;
       }
-      return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
+      return Evaluate(*st, N, FieldIndex, UnitIndex, V);
     }
   }
 
   if (config::ExtensionOf(N).empty() || !config::FormatsTest(N)) return ft_fileerror;
+  // Only a regular file is read: opening a FIFO, a socket or a device named like a media file
+  // could wait forever (and MediaInfo would open it too).
+  if (!platform::IsRegularFile(N)) return ft_fileerror;
   const int64_t S = platform::FileSize64(N);
   const auto& sources = st->FieldHost->FSources;
   bool refresh = false;
@@ -283,7 +309,7 @@ int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitInde
         mine.file = N;
         mine.values = std::move(row.values);
         mine.fromCache = true;
-        return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
+        return Evaluate(*st, N, FieldIndex, UnitIndex, V);
       }
     }
   }
@@ -321,34 +347,32 @@ int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitInde
   mine.file = N;
   mine.values = std::move(values);
   mine.fromCache = false;
-  return EvaluateAndConvert(*st, N, FieldIndex, UnitIndex, FieldValue, maxlen);
+  return Evaluate(*st, N, FieldIndex, UnitIndex, V);
+}
+
+}  // namespace
+
+int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
+                  int32_t maxlen, int32_t flags) {
+  ContentState* st = g_state.load();
+  if (auto r = CheckRequest(st, FileName != nullptr, FieldIndex, FieldValue, maxlen, flags, sizeof(char16_t)))
+    return *r;
+  std::u16string V;
+  const int32_t R = ComputeValue(st, FileName, FieldIndex, UnitIndex, V);
+  return R > 0 ? ConvertValue(V, R, FieldValue, maxlen) : R;
 }
 
 int32_t GetValueA(const char* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
                   int32_t maxlen, int32_t flags) {
-  if (FileName == nullptr || maxlen < 0) return ft_fileerror;
-  std::u16string W = platform::AnsiToUtf16(FileName);
-  // Room for maxlen UTF-16 characters, 8-byte aligned for the numeric results.
-  std::vector<uint64_t> temp(static_cast<size_t>(maxlen) / 4 + 2, 0);
-  int32_t R = GetValueW(W.c_str(), FieldIndex, UnitIndex, temp.data(), maxlen * 2, flags);
-  switch (R) {
-    case ft_numeric_32:
-      std::memcpy(FieldValue, temp.data(), 4);
-      break;
-    case ft_numeric_64:
-    case ft_datetime:
-      std::memcpy(FieldValue, temp.data(), 8);
-      break;
-    case ft_stringw: {
-      R = ft_string;
-      std::string ansi = platform::Utf16ToAnsi(std::u16string(reinterpret_cast<const char16_t*>(temp.data())));
-      CopyBounded(static_cast<char*>(FieldValue), ansi, maxlen);
-      break;
-    }
-    default:
-      break;
-  }
-  return R;
+  ContentState* st = g_state.load();
+  if (auto r = CheckRequest(st, FileName != nullptr, FieldIndex, FieldValue, maxlen, flags, sizeof(char)))
+    return *r;
+  std::u16string V;
+  const int32_t R = ComputeValue(st, platform::AnsiToUtf16(FileName), FieldIndex, UnitIndex, V);
+  if (R <= 0 || IsNumberType(R)) return R > 0 ? ConvertValue(V, R, FieldValue, maxlen) : R;
+  // A text: the whole value in the ANSI code page, cut to the host's buffer.
+  CopyBounded(static_cast<char*>(FieldValue), platform::Utf16ToAnsi(V), maxlen);
+  return ft_string;
 }
 
 }  // namespace corvina::content

@@ -39,12 +39,17 @@ bool IsRootedPath(std::u16string_view path);
 std::u16string AbsolutePath(const std::u16string& path);
 
 bool FileExists(const std::u16string& path);       // a regular file (not a folder)
+// A file whose content can be read without waiting: a regular file, also through a symbolic
+// link; never a folder, FIFO (named pipe), socket or device, whose opening or reading may block
+// forever. Checked without opening the file.
+bool IsRegularFile(const std::u16string& path);
 bool DirectoryExists(const std::u16string& path);
 bool CreateDirectoryOneLevel(const std::u16string& path);  // parent must exist
 // Copies src to dst; fails (and leaves dst alone) when dst exists.
 bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst);
 // Size of a file opened for reading with others allowed only to read: -1 when it cannot be opened
-// (missing, locked by a writer, no access).
+// (missing, locked by a writer, no access) or is no regular file (IsRegularFile; then it is not
+// opened at all).
 int64_t FileSize64(const std::u16string& path);
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::u16string& path);

@@ -154,7 +154,10 @@ std::u16string AbsolutePath(const std::u16string& path) {
   return folder + std::u16string(rest);
 }
 
-bool FileExists(const std::u16string& path) {
+bool FileExists(const std::u16string& path) { return IsRegularFile(path); }
+
+bool IsRegularFile(const std::u16string& path) {
+  // stat follows symbolic links, so a link to a FIFO or a device is refused too.
   struct stat st;
   return ::stat(Native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -192,11 +195,14 @@ bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst) {
 }
 
 int64_t FileSize64(const std::u16string& path) {
-  int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (!IsRegularFile(path)) return -1;
+  // Should the name have become a FIFO since the check, O_NONBLOCK keeps open from waiting for a
+  // writer (it changes nothing for a regular file), and fstat refuses it.
+  int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
   int64_t size = -1;
-  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) size = static_cast<int64_t>(st.st_size);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<int64_t>(st.st_size);
   ::close(fd);
   return size;
 }

@@ -79,6 +79,28 @@ bool FileExists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool IsRegularFile(const std::u16string& path) {
+  // A reserved device name (NUL.mkv, COM1.mkv in any folder) or a path in the device namespace
+  // (\\.\pipe\x.mkv) names a device, not a file: the system's own reading of the path says so.
+  DWORD n = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::vector<wchar_t> full(n + 1);
+  n = GetFullPathNameW(W(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return false;
+  std::u16string_view f(reinterpret_cast<const char16_t*>(full.data()), n);
+  if (f.size() >= 4 && f[0] == u'\\' && f[1] == u'\\' && (f[2] == u'.' || f[2] == u'?') && f[3] == u'\\') {
+    std::u16string_view rest = f.substr(4);
+    const bool drive = rest.size() >= 3 && rest[1] == u':' && rest[2] == u'\\';
+    const bool unc = rest.size() >= 4 && text::EqualsIgnoreAsciiCase(rest.substr(0, 4), u"UNC\\");
+    if (!drive && !unc) return false;
+  }
+  // Attributes are read without opening the file (Wine fails the call for a FIFO, a socket or
+  // a device of the Unix file system).
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
+  return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool DirectoryExists(const std::u16string& path) {
   DWORD a = GetFileAttributesW(W(path));
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -91,9 +113,10 @@ bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst) {
 }
 
 int64_t FileSize64(const std::u16string& path) {
+  if (!IsRegularFile(path)) return -1;
   ScopedFile f(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return -1;
+  if (!f.ok() || GetFileType(f.h) != FILE_TYPE_DISK) return -1;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.h, &size)) return -1;
   return size.QuadPart;

@@ -164,6 +164,16 @@ int32_t PluginFolder::GetValueA(const std::string& file, int32_t field, int32_t 
   return host_.GetValueA(file, field, unit, value, maxlen, flags);
 }
 
+int32_t PluginFolder::GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                                int32_t flags) {
+  return host_.GetValueW(file, field, unit, value, maxlen, flags);
+}
+
+int32_t PluginFolder::GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                                int32_t flags) {
+  return host_.GetValueA(file, field, unit, value, maxlen, flags);
+}
+
 std::string PluginFolder::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t* result,
                                 int32_t maxlen) {
   modulehost::ValueResult v = host_.Value(file, field, unit, maxlen);

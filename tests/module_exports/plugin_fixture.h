@@ -44,6 +44,9 @@ class PluginFolder {
                     int32_t flags);
   int32_t GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                     int32_t flags);
+  // The same with the file name passed as it is, null included.
+  int32_t GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen, int32_t flags);
+  int32_t GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen, int32_t flags);
   // Asks as the host does (foreground with the delay flag, then background) and returns the
   // UTF-8 text of a string result, or the number as text; result code in *result.
   std::string Value(const std::u16string& file, int32_t field, int32_t unit = 0, int32_t* result = nullptr,

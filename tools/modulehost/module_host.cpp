@@ -87,12 +87,22 @@ int32_t ModuleHost::GetSupportedField(int32_t index, char* name, char* units, in
 
 int32_t ModuleHost::GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
-  return reinterpret_cast<GetValueWFn>(getValueW_)(file.c_str(), field, unit, value, maxlen, flags);
+  return GetValueW(file.c_str(), field, unit, value, maxlen, flags);
 }
 
 int32_t ModuleHost::GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
-  return reinterpret_cast<GetValueAFn>(getValueA_)(file.c_str(), field, unit, value, maxlen, flags);
+  return GetValueA(file.c_str(), field, unit, value, maxlen, flags);
+}
+
+int32_t ModuleHost::GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                              int32_t flags) {
+  return reinterpret_cast<GetValueWFn>(getValueW_)(file, field, unit, value, maxlen, flags);
+}
+
+int32_t ModuleHost::GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+                              int32_t flags) {
+  return reinterpret_cast<GetValueAFn>(getValueA_)(file, field, unit, value, maxlen, flags);
 }
 
 bool ModuleHost::SaveLibraryOptionsList(std::string commandLine) {

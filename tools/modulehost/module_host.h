@@ -55,6 +55,9 @@ class ModuleHost {
                     int32_t flags);
   int32_t GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                     int32_t flags);
+  // The same with the file name passed as it is, null included, as a careless host may.
+  int32_t GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen, int32_t flags);
+  int32_t GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen, int32_t flags);
   // The command-line-runner call with an 8-bit command line; false without the export.
   bool SaveLibraryOptionsList(std::string commandLine);
   // ListGetDetectString into a buffer of maxlen bytes prefilled with 0x7F; the buffer's bytes up to
