@@ -175,21 +175,33 @@ TEST_F(HostArguments, HugeMaxlenWritesOnlyTheValue) {
 namespace {
 
 #ifdef _WIN32
-// Runs a program of the Unix side (Wine starts ELF programs too) in the given folder.
-bool RunUnix(const std::u16string& folder, const std::u16string& commandLine) {
-  std::u16string line = commandLine;
+// The Unix path of a Windows path, through Wine's own kernel32 export.
+std::string UnixPath(const std::u16string& path) {
+  using Fn = char*(__cdecl*)(const wchar_t*);
+  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (fn == nullptr) return {};
+  char* unix = fn(reinterpret_cast<const wchar_t*>(path.c_str()));
+  if (unix == nullptr) return {};
+  std::string out = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return out;
+}
+
+// Runs a shell command line on the Unix side (Wine starts ELF programs too) and waits until it
+// has made the file `done`. (Wine gives no usable process handle for a Unix program, so its
+// end is seen by the file it makes last.)
+bool RunUnixShell(const std::string& script, const std::u16string& done) {
+  std::u16string line = text::U16("Z:\\bin\\sh -c \"" + script + "\"");
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                      reinterpret_cast<const wchar_t*>(folder.c_str()), &si, &pi))
+  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
     return false;
-  WaitForSingleObject(pi.hProcess, 30000);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return code == 0;
+  for (int i = 0; i < 2000 && !platform::FileExists(done); ++i) Sleep(10);
+  return platform::FileExists(done);
 }
 #endif
 
@@ -204,11 +216,12 @@ TEST_F(HostArguments, OnlyRegularFilesAreRead) {
   ASSERT_TRUE(platform::CreateDirectoryOneLevel(f_.Path(u"folder.mkv")));
 #ifdef _WIN32
   // The Unix file system seen through Wine's drives, where such files exist.
-  const std::u16string dir = f_.Dir().substr(0, f_.Dir().size() - 1);
-  ASSERT_TRUE(RunUnix(dir, u"Z:\\usr\\bin\\mkfifo pipe.mkv"));
-  ASSERT_TRUE(RunUnix(dir, u"Z:\\usr\\bin\\ln -s pipe.mkv pipe-link.mkv"));
-  ASSERT_TRUE(RunUnix(dir, u"Z:\\usr\\bin\\ln -s movie.mkv alias.mkv"));
-  ASSERT_TRUE(RunUnix(dir, u"Z:\\usr\\bin\\ln -s /dev/zero zero.mkv"));
+  const std::string dir = UnixPath(f_.Dir());
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(RunUnixShell("cd '" + dir +
+                               "' && mkfifo pipe.mkv && ln -s pipe.mkv pipe-link.mkv && ln -s movie.mkv alias.mkv && "
+                               "ln -s /dev/zero zero.mkv && touch done",
+                           f_.Path(u"done")));
   refused.push_back(f_.Path(u"zero.mkv"));
   // A reserved device name in any folder names the device.
   refused.push_back(f_.Path(u"NUL.mkv"));
