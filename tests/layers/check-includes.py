@@ -56,6 +56,10 @@ OS_HEADER_TEST_FILES = {
     "tests/db/sqlite_lacking_exec.c",
     # corvina view: the host's window around the lister's, as the file manager makes it.
     "tools/corvina/cmd_view.cpp",
+    # Starts host processes and watches them with a time limit (a hang at process end fails).
+    "tests/module_exports/shutdown_test.cpp",
+    # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
+    "tests/module_exports/host_arguments_test.cpp",
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp")
