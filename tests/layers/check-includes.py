@@ -56,6 +56,8 @@ OS_HEADER_TEST_FILES = {
     "tests/db/sqlite_lacking_exec.c",
     # corvina view: the host's window around the lister's, as the file manager makes it.
     "tools/corvina/cmd_view.cpp",
+    # A stand-in for MediaInfo that notices calls after its teardown at process end.
+    "tests/module_exports/mediainfo_teardown_double.c",
     # Starts host processes and watches them with a time limit (a hang at process end fails).
     "tests/module_exports/shutdown_test.cpp",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.

@@ -3,8 +3,12 @@
 // module still loaded (the way many hosts end, and the way Windows detaches every DLL at process
 // end). Run by the shutdown test as a child process.
 //
-// exit_host MODULE (unload|return) FILE...
+// exit_host MODULE (unload|return|busy) [--any-answer] FILE...
+// busy: returns from main while another thread is still asking (and parsing); on Windows the
+// system stops that thread wherever it is, maybe inside MediaInfo, before the module is detached.
+// --any-answer: the values are asked but not checked (a library that opens no file).
 // Exit codes: 0 done, 2 bad arguments, 3 module not loadable, 4 a value was not answered.
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +27,18 @@ modulehost::ModuleHost* g_host = nullptr;
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string mode = argv[2];
-  if (mode != "unload" && mode != "return") return 2;
+  if (mode != "unload" && mode != "return" && mode != "busy") return 2;
   g_host = new modulehost::ModuleHost;
   std::string error;
   if (!g_host->LoadContentPlugin(platform::AnsiToUtf16(argv[1]), error)) return 3;
   g_host->SetDefaultParams();
 
+  int first = 3;
+  const bool checked = std::string(argv[first]) != "--any-answer";
+  if (!checked) ++first;
   std::vector<std::u16string> files;
-  for (int i = 3; i < argc; ++i) files.push_back(platform::AnsiToUtf16(argv[i]));
+  for (int i = first; i < argc; ++i) files.push_back(platform::AnsiToUtf16(argv[i]));
+  if (files.empty()) return 2;
   // Field 0 of every file, on the main thread and on a second one, so that two library
   // instances (and the cache) are in use when the process ends.
   auto ask = [&](bool& ok) {
@@ -43,8 +51,18 @@ int main(int argc, char** argv) {
   std::thread other([&] { ask(otherAnswered); });
   ask(answered);
   other.join();
-  if (!answered || !otherAnswered) return 4;
+  if (checked && (!answered || !otherAnswered)) return 4;
 
+  if (mode == "busy") {
+    // Every request names another file than the last, so each one parses.
+    std::thread([files] {
+      for (size_t i = 0;; ++i) {
+        alignas(8) char buf[512];
+        g_host->GetValueW(files[i % files.size()], 0, 0, buf, sizeof buf, 0);
+      }
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
   if (mode == "unload") {
     delete g_host;
     g_host = nullptr;

@@ -42,6 +42,9 @@ std::u16string FixturesDir() { return platform::WithTrailingDelimiter(EnvOr("COR
 std::u16string MediaInfoLibrary() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 std::u16string SqliteLibrary() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }
 std::u16string ExitHostPath() { return EnvOr("CORVINA_TEST_EXIT_HOST", CORVINA_TEST_EXIT_HOST_DEFAULT); }
+std::u16string TeardownDoublePath() {
+  return EnvOr("CORVINA_TEST_TEARDOWN_DOUBLE", CORVINA_TEST_TEARDOWN_DOUBLE_DEFAULT);
+}
 
 std::string XmlEscape(const std::string& s) {
   std::string out;

@@ -70,6 +70,8 @@ std::u16string MediaInfoLibrary();  // the library the tests use
 std::u16string SqliteLibrary();
 // The small host program that ends its process with or without unloading the module.
 std::u16string ExitHostPath();
+// A MediaInfo stand-in that ends the process with exit code 97 when called after its teardown.
+std::u16string TeardownDoublePath();
 
 // Text with a path fitted for an XML configuration.
 std::string XmlEscape(const std::string& s);

@@ -91,35 +91,63 @@ std::vector<std::string> LogMessages(const std::string& content) {
   return out;
 }
 
+// A plugin folder for exit_host: the module, a configuration with the cache on and the debug
+// log, and copies of a few media files.
+class Shutdown : public ::testing::Test {
+ protected:
+  void Prepare(const std::u16string& mediaInfo) {
+    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::BuiltModulePath(), f_.Path(f_.ModuleName())));
+    f_.Write(u"Corvina.xml",
+             "<c><options><DebugMode>1</DebugMode><UseBase>true</UseBase><MediaInfoPath>" +
+                 corvina::testing::XmlEscape(U8(mediaInfo)) + "</MediaInfoPath><SqlitePath>" +
+                 corvina::testing::XmlEscape(U8(corvina::testing::SqliteLibrary())) +
+                 "</SqlitePath></options><sources><source name='Format' field='Format'/></sources>"
+                 "<columns><column name='Format'>Format</column></columns></c>");
+    for (const char16_t* name : {u"movie.mkv", u"song.mp3", u"clip.mp4"}) {
+      ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + name, f_.Path(name)));
+      files_.push_back(f_.Path(name));
+    }
+  }
+  // One host process ending as mode says: exit code 0, no hang, the log from its first line to
+  // the shutdown line.
+  void Run(const std::u16string& mode, bool anyAnswer = false) {
+    std::vector<std::u16string> args = {corvina::testing::ExitHostPath(), f_.Path(f_.ModuleName()), mode};
+    if (anyAnswer) args.push_back(u"--any-answer");
+    args.insert(args.end(), files_.begin(), files_.end());
+    const int code = RunWithTimeout(args, std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << U8(mode) << (code == kTimedOut ? ": hung at the end" : "")
+                       << (code == 97 ? ": MediaInfo called after its teardown" : "");
+    auto messages = LogMessages(f_.Read(u"debug.log"));
+    ASSERT_GE(messages.size(), 3u) << U8(mode);
+    EXPECT_EQ(messages.front(), "Initializing...") << U8(mode);
+    EXPECT_EQ(messages.back(), "Successfuly shutdown.") << U8(mode);
+  }
+  PluginFolder f_;
+  std::vector<std::u16string> files_;
+};
+
 }  // namespace
 
 // MediaInfo and SQLite both in use (two threads, the cache on disk), then the process ends with
-// and without unloading the module, several times over one plugin folder: every run exits
-// cleanly, and the log ends with the shutdown line either way.
-TEST(Shutdown, ProcessEndsCleanlyWithAndWithoutUnload) {
-  PluginFolder f;
-  ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::BuiltModulePath(), f.Path(f.ModuleName())));
-  f.Write(u"Corvina.xml",
-          "<c><options><DebugMode>1</DebugMode><UseBase>true</UseBase><MediaInfoPath>" +
-              corvina::testing::XmlEscape(U8(corvina::testing::MediaInfoLibrary())) + "</MediaInfoPath><SqlitePath>" +
-              corvina::testing::XmlEscape(U8(corvina::testing::SqliteLibrary())) +
-              "</SqlitePath></options><sources><source name='Format' field='Format'/></sources>"
-              "<columns><column name='Format'>Format</column></columns></c>");
-  std::vector<std::u16string> args = {corvina::testing::ExitHostPath(), f.Path(f.ModuleName()), u""};
-  for (const char16_t* name : {u"movie.mkv", u"song.mp3", u"clip.mp4"}) {
-    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + name, f.Path(name)));
-    args.push_back(f.Path(name));
-  }
-  for (int run = 0; run < 8; ++run) {
-    const bool unload = run % 2 == 1;
-    args[2] = unload ? u"unload" : u"return";
-    const int code = RunWithTimeout(args, std::chrono::seconds(60));
-    EXPECT_EQ(code, 0) << "run " << run << (unload ? " (unload)" : " (return from main)")
-                       << (code == kTimedOut ? ": hung at the end" : "");
-    auto messages = LogMessages(f.Read(u"debug.log"));
-    ASSERT_GE(messages.size(), 3u) << "run " << run;
-    EXPECT_EQ(messages.front(), "Initializing...") << "run " << run;
-    EXPECT_EQ(messages.back(), "Successfuly shutdown.") << "run " << run << (unload ? " (unload)" : " (return from main)");
-    if (::testing::Test::HasFailure()) break;
-  }
+// and without unloading the module, several times over one plugin folder.
+TEST_F(Shutdown, ProcessEndsCleanlyWithAndWithoutUnload) {
+  Prepare(corvina::testing::MediaInfoLibrary());
+  for (int run = 0; run < 8 && !HasFailure(); ++run) Run(run % 2 ? u"unload" : u"return");
+#ifdef _WIN32
+  // Windows stops a thread that is still parsing wherever it is before the module hears of the
+  // process end. (On Linux such a thread races the library's own teardown, whatever the module
+  // does.)
+  for (int run = 0; run < 2 && !HasFailure(); ++run) Run(u"busy");
+#endif
+}
+
+// A library that reports any call after its teardown at process end: with the module still
+// loaded nothing may call it any more, while a real unload releases the instances through it.
+TEST_F(Shutdown, NoLibraryCallAfterItsTeardown) {
+  Prepare(corvina::testing::TeardownDoublePath());
+  Run(u"return", true);
+  Run(u"unload", true);
+#ifdef _WIN32
+  Run(u"busy", true);
+#endif
 }
