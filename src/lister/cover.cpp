@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "lister/draw_manager.h"
+
 namespace corvina::lister {
 
 namespace {
@@ -130,9 +132,9 @@ bool SizeWithinLimits(int64_t AWidth, int64_t AHeight, const TPictureLimits& ALi
 std::optional<TCoverRect> CoverRowGeometry(int32_t ARowHeight, int32_t AX, int32_t AY, int32_t AFullWidth,
                                            int32_t AFullHeight) {
   if (AFullWidth <= 0 || AFullHeight <= 0) return std::nullopt;
-  constexpr int32_t kMaxOffset = 10000;
-  const int32_t x = std::clamp(AX, 0, kMaxOffset);
-  const int32_t y = std::clamp(AY, 0, kMaxOffset);
+  // Offsets are held like the margins they default to.
+  const int32_t x = std::clamp(AX, 0, kMaxMargin);
+  const int32_t y = std::clamp(AY, 0, kMaxMargin);
   const int64_t h = int64_t{ARowHeight} - 2 * int64_t{y};
   if (h <= 0) return std::nullopt;
   int64_t w = int64_t{AFullWidth} * h / AFullHeight;

@@ -88,7 +88,7 @@ struct TCoverRect {
   int32_t X, Y, W, H;
 };
 
-// The row picture of a cover line: X and Y are held to [0, 10000] (the margin bound); H is the
+// The row picture of a cover line: X and Y are held to [0, kMaxMargin] as margins are; H is the
 // row height minus twice Y, W the full width over the full height times H, truncated, at least 1.
 // A picture wider than kMaxCoverRowWidth is made that wide and proportionally lower.
 // nullopt when there is no room (Y of half the row or more) or the full size is not positive.
