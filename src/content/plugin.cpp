@@ -259,6 +259,13 @@ int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int3
   return f->FFieldType;
 }
 
+int32_t FieldTypeOf(int32_t FieldIndex) {
+  ContentState* st = g_state.load();
+  if (st == nullptr || !st->FieldHost || FieldIndex < 0 || FieldIndex >= st->FieldHost->FieldCount())
+    return ft_nomorefields;
+  return st->FieldHost->GetField(FieldIndex)->FFieldType;
+}
+
 namespace {
 
 // Steps 3 to 8 of a request for the file N, on a state and arguments CheckRequest accepted: the

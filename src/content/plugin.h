@@ -32,6 +32,8 @@ enum class ModuleEnd {
 void FinalizePlugin(ModuleEnd how);
 
 int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int32_t maxlen);
+// The declared type of a field (ft_numeric_32 ...); ft_nomorefields for an index without field.
+int32_t FieldTypeOf(int32_t FieldIndex);
 int32_t GetValueW(const char16_t* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,
                   int32_t maxlen, int32_t flags);
 int32_t GetValueA(const char* FileName, int32_t FieldIndex, int32_t UnitIndex, void* FieldValue,

@@ -5,6 +5,7 @@
 #include "hostapi/contplug.h"
 #include "content/option_list.h"
 #include "platform/platform.h"
+#include "content/host_hints.h"
 #include "content/plugin.h"
 #include "lister/detect_string.h"
 
@@ -40,6 +41,24 @@ CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, 
     return corvina::content::GetValueA(FileName, FieldIndex, UnitIndex, FieldValue, maxlen, flags);
   } catch (...) {
     return 0;
+  }
+}
+
+CORVINA_API int32_t DCPCALL ContentGetDetectString(char* DetectString, int32_t maxlen) {
+  try {
+    corvina::content::CopyDetectString(DetectString, maxlen);
+  } catch (...) {
+    // The host then has no detect string and asks about every file.
+    if (DetectString != nullptr && maxlen > 0) DetectString[0] = 0;
+  }
+  return 0;
+}
+
+CORVINA_API int32_t DCPCALL ContentGetDefaultSortOrder(int32_t FieldIndex) {
+  try {
+    return corvina::content::DefaultSortOrder(FieldIndex);
+  } catch (...) {
+    return 1;
   }
 }
 

@@ -15,6 +15,11 @@ CORVINA_API int32_t DCPCALL ContentGetValueW(WCHAR_T* FileName, int32_t FieldInd
                                              void* FieldValue, int32_t maxlen, int32_t flags);
 CORVINA_API int32_t DCPCALL ContentGetValue(char* FileName, int32_t FieldIndex, int32_t UnitIndex,
                                             void* FieldValue, int32_t maxlen, int32_t flags);
+// The content plugin's detect string (8-bit, EXT="AVI" | ... from Formats), zero-terminated; the
+// empty string when it does not fit into maxlen bytes. Returns 0.
+CORVINA_API int32_t DCPCALL ContentGetDetectString(char* DetectString, int32_t maxlen);
+// 1 when the column sorts a..z first, -1 when largest or newest first.
+CORVINA_API int32_t DCPCALL ContentGetDefaultSortOrder(int32_t FieldIndex);
 
 // Command-line-runner form (window, instance, 8-bit command line, show state): writes
 // MediaInfo's parameter list to the file named by the command line.

@@ -55,6 +55,8 @@ class PluginFolder {
   // ListGetDetectString with a buffer of maxlen bytes (see ModuleHost::DetectString).
   std::string DetectString(int32_t maxlen) { return host_.DetectString(maxlen); }
   bool HasDetectString() const { return host_.HasDetectString(); }
+  std::string ContentDetectString(int32_t maxlen) { return host_.ContentDetectString(maxlen); }
+  int32_t DefaultSortOrder(int32_t field) { return host_.DefaultSortOrder(field); }
 
   std::u16string ModuleName() const;
 

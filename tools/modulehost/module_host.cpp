@@ -21,6 +21,8 @@ using GetValueWFn = int32_t(DCPCALL*)(const char16_t*, int32_t, int32_t, void*, 
 using GetValueAFn = int32_t(DCPCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
 using SaveLibraryOptionsListFn = int32_t(DCPCALL*)(void*, void*, char*, int32_t);
 using ListGetDetectStringFn = void(DCPCALL*)(char*, int32_t);
+using ContentGetDetectStringFn = int32_t(DCPCALL*)(char*, int32_t);
+using ContentGetDefaultSortOrderFn = int32_t(DCPCALL*)(int32_t);
 
 std::vector<std::string> SplitUnits(const std::string& units) {
   std::vector<std::string> out;
@@ -52,6 +54,8 @@ bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
   getValueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
   saveOptionsList_ = platform::ResolveSymbol(lib_, "SaveLibraryOptionsList");
   detectString_ = platform::ResolveSymbol(lib_, "ListGetDetectString");
+  contentDetectString_ = platform::ResolveSymbol(lib_, "ContentGetDetectString");
+  defaultSortOrder_ = platform::ResolveSymbol(lib_, "ContentGetDefaultSortOrder");
   return true;
 }
 
@@ -69,6 +73,7 @@ void ModuleHost::Unload() {
   if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
   lib_ = nullptr;
   setDefaultParams_ = getSupportedField_ = getValueW_ = getValueA_ = saveOptionsList_ = detectString_ = nullptr;
+  contentDetectString_ = defaultSortOrder_ = nullptr;
 }
 
 void ModuleHost::SetDefaultParams() {
@@ -111,13 +116,29 @@ bool ModuleHost::SaveLibraryOptionsList(std::string commandLine) {
   return true;
 }
 
-std::string ModuleHost::DetectString(int32_t maxlen) {
-  if (detectString_ == nullptr) return {};
-  // One byte more than the module is told, to see that it stays within its size.
+namespace {
+// One byte more than the module is told, to see that it stays within its size.
+template <typename Fn>
+std::string ReadDetectString(void* entry, int32_t maxlen) {
+  if (entry == nullptr) return {};
   std::string buffer(static_cast<size_t>(maxlen > 0 ? maxlen : 0) + 1, '\x7F');
-  reinterpret_cast<ListGetDetectStringFn>(detectString_)(buffer.data(), maxlen);
+  reinterpret_cast<Fn>(entry)(buffer.data(), maxlen);
   size_t zero = buffer.find('\0');
   return zero == std::string::npos ? buffer : buffer.substr(0, zero);
+}
+}  // namespace
+
+std::string ModuleHost::DetectString(int32_t maxlen) {
+  return ReadDetectString<ListGetDetectStringFn>(detectString_, maxlen);
+}
+
+std::string ModuleHost::ContentDetectString(int32_t maxlen) {
+  return ReadDetectString<ContentGetDetectStringFn>(contentDetectString_, maxlen);
+}
+
+int32_t ModuleHost::DefaultSortOrder(int32_t field) {
+  if (defaultSortOrder_ == nullptr) return 0;
+  return reinterpret_cast<ContentGetDefaultSortOrderFn>(defaultSortOrder_)(field);
 }
 
 std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {

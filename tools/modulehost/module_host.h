@@ -46,6 +46,8 @@ class ModuleHost {
   bool HasAnsiEntry() const { return getValueA_ != nullptr; }
   bool HasSaveLibraryOptionsList() const { return saveOptionsList_ != nullptr; }
   bool HasDetectString() const { return detectString_ != nullptr; }
+  bool HasContentDetectString() const { return contentDetectString_ != nullptr; }
+  bool HasDefaultSortOrder() const { return defaultSortOrder_ != nullptr; }
 
   // The host's start-up call (interface version 2.12, "contplug.ini"); nothing without the export.
   void SetDefaultParams();
@@ -63,6 +65,10 @@ class ModuleHost {
   // ListGetDetectString into a buffer of maxlen bytes prefilled with 0x7F; the buffer's bytes up to
   // the first zero, or all of them when the module wrote none. Empty without the export.
   std::string DetectString(int32_t maxlen);
+  // ContentGetDetectString, read the same way.
+  std::string ContentDetectString(int32_t maxlen);
+  // ContentGetDefaultSortOrder; 0 without the export.
+  int32_t DefaultSortOrder(int32_t field);
 
   // Every field, up to the first ft_nomorefields.
   std::vector<FieldInfo> Fields(int32_t maxlen = 260);
@@ -77,6 +83,8 @@ class ModuleHost {
   void* getValueA_ = nullptr;
   void* saveOptionsList_ = nullptr;
   void* detectString_ = nullptr;
+  void* contentDetectString_ = nullptr;
+  void* defaultSortOrder_ = nullptr;
 };
 
 const char* FieldTypeName(int32_t type);
