@@ -16,6 +16,8 @@ namespace corvina::scripthost {
 class TLangHost {
  public:
   // FLanguage from the LanguageIni key of the host's ini file (COMMANDER_INI); ENG without one.
+  // When COMMANDER_INI names Double Commander's XML configuration, from its language file name
+  // (Language/POFileName, or the system locale when that is empty) instead.
   void DetectLanguage();
   // Adds an empty dictionary named AFileName when that file exists now.
   void AddLanguageFile(const std::u16string& AFileName);
@@ -43,6 +45,9 @@ class TLangHost {
 // The language code of a LanguageIni value: cut at the first '.', keep what follows the last
 // '_', at most three characters (WCMD_DEU.LNG gives DEU).
 std::u16string LanguageFromIniValue(std::u16string AValue);
+// The code of a Double Commander language file name (doublecmd.de.po gives DEU, a path may come
+// before it); ENG for the English template doublecmd.po and for a language without a code.
+std::u16string LanguageFromDoubleCommander(const std::u16string& APoFileName);
 // The text of a language file: FF FE is UTF-16 LE up to the first NUL, FE FF likewise
 // big-endian, anything else the system ANSI code page; two bytes or less are empty.
 std::u16string DecodeLanguageFile(std::string_view ABytes);

@@ -1,5 +1,7 @@
 // ContentGetDetectString and ContentGetDefaultSortOrder through the module: the host learns from
 // Formats which files to ask about, and which way each column sorts first.
+#include <cstdlib>
+
 #include "plugin_fixture.h"
 #include "platform/filenames.h"
 
@@ -84,6 +86,39 @@ TEST(ContentSortOrder, NumbersAndDatesLargestFirst) {
   const int32_t expected[] = {1, -1, -1, -1, 1, 1};
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(f.DefaultSortOrder(i), expected[i]) << i;
   EXPECT_EQ(f.DefaultSortOrder(-1), 1);
+}
+
+}  // namespace corvina::testing
+
+namespace corvina::testing {
+
+namespace {
+void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+}  // namespace
+
+// Double Commander's language reaches the content plugin's scripts: the language file's section
+// of the language Double Commander shows is the one read.
+TEST(HostLanguage, DoubleCommanderXmlThroughTheModule) {
+  PluginFolder f;
+  f.Write(u"doublecmd.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doublecmd DCVersion=\"1.0.10\">"
+          "<Language><POFileName>doublecmd.de.po</POFileName></Language></doublecmd>\n");
+  f.Write(u"Corvina.lng", "[ENG]\r\nhello=Hello\r\n[DEU]\r\nhello=Hallo\r\n");
+  f.Write(u"Corvina.xml", Config("", "<column name='L' type='script'>Output := GetLang + ' ' + GetLang('hello');</column>"));
+  auto saved = platform::GetEnvVar(u"COMMANDER_INI");
+  SetEnv("COMMANDER_INI", text::U8(f.Path(u"doublecmd.xml")));
+  ASSERT_TRUE(f.Load());
+  ASSERT_EQ(f.SetDefaultParams(), "");
+  SetEnv("COMMANDER_INI", text::U8(saved.value_or(u"")));
+  std::u16string media = f.Path(u"song.mp3");
+  ASSERT_TRUE(platform::CopyFileNoOverwrite(FixturesDir() + u"song.mp3", media));
+  EXPECT_EQ(f.Value(media, 0), "DEU Hallo");
 }
 
 }  // namespace corvina::testing

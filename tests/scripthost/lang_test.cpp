@@ -66,12 +66,60 @@ TEST(DetectLanguage, FallsBackToEnglish) {
   EXPECT_EQ(Detect(), "ENG");
   env.Set(dir.Write("nokey.ini", "[Configuration]\r\nOther=1\r\n"));
   EXPECT_EQ(Detect(), "ENG");
-  // Double Commander points COMMANDER_INI at its XML configuration.
-  env.Set(dir.Write("doublecmd.xml",
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doublecmd DCVersion=\"1.0.10\">\n"
-                    "  <Language><POFileName>doublecmd.de.po</POFileName></Language>\n"
-                    "  <Configuration><LanguageIni>WCMD_DEU.LNG</LanguageIni></Configuration>\n"
-                    "</doublecmd>\n"));
+}
+
+// Double Commander points COMMANDER_INI at its XML configuration; its language is the name of
+// its language file, or the system's locale when that name is empty.
+TEST(DetectLanguage, FromDoubleCommanderXml) {
+  struct Case {
+    const char* poFile;  // nullptr: no Language element at all
+    const char* locale;  // LANG, with LC_ALL and LC_MESSAGES unset; nullptr: unset too
+    const char* language;
+  } cases[] = {
+      {"doublecmd.de.po", "fr_FR.UTF-8", "DEU"},  // the file name wins over the locale
+      {"doublecmd.ru.po", nullptr, "RUS"},
+      {"DOUBLECMD.FR.PO", nullptr, "FRA"},
+      {"/usr/share/doublecmd/language/doublecmd.it.po", nullptr, "ITA"},
+      {"doublecmd.pt_BR.po", nullptr, "PTB"},
+      {"doublecmd.pt.po", nullptr, "POR"},
+      {"doublecmd.zh_TW.po", nullptr, "CHT"},
+      {"doublecmd.sr@latin.po", nullptr, "SRL"},
+      {"doublecmd.cs.po", nullptr, "CZ"},   // Total Commander's own code
+      {"doublecmd.nl.po", nullptr, "DUT"},
+      {"doublecmd.de_AT.po", nullptr, "DEU"},  // a variant without its own code: the language
+      {"doublecmd.po", nullptr, "ENG"},        // the English template
+      {"doublecmd.xx.po", nullptr, "ENG"},
+      {"strange.txt", nullptr, "ENG"},
+      {"", "de_DE.UTF-8", "DEU"},
+      {"", "sr_RS.UTF-8@latin", "SRL"},
+      {"", "pt_BR", "PTB"},
+      {"", "C", "ENG"},
+      {"", nullptr, "ENG"},
+      {nullptr, "uk_UA.UTF-8", "UKR"},
+  };
+  TempDir dir;
+  CommanderIni env;
+  SetEnv("LC_ALL", nullptr);
+  SetEnv("LC_MESSAGES", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.poFile ? c.poFile : "(none)") + " / " + (c.locale ? c.locale : "(unset)"));
+    SetEnv("LANG", c.locale);
+    std::string language = c.poFile ? std::string("<Language><POFileName>") + c.poFile + "</POFileName></Language>" : "";
+    env.Set(dir.Write("doublecmd.xml", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doublecmd DCVersion=\"1.0.10\">\n  " +
+                                           language + "\n  <Configuration><LanguageIni>WCMD_ITA.LNG</LanguageIni></Configuration>\n</doublecmd>\n"));
+    EXPECT_EQ(Detect(), c.language);
+  }
+  // LC_ALL comes before LANG, as for Double Commander itself.
+  SetEnv("LANG", "de_DE.UTF-8");
+  SetEnv("LC_ALL", "fr_FR.UTF-8");
+  env.Set(dir.Write("doublecmd.xml", "<doublecmd><Language><POFileName/></Language></doublecmd>"));
+  EXPECT_EQ(Detect(), "FRA");
+  SetEnv("LC_ALL", nullptr);
+  SetEnv("LANG", nullptr);
+  // Other XML, or XML that is not well-formed, is read as the ini file it is not: ENG.
+  env.Set(dir.Write("other.xml", "<config><Language><POFileName>doublecmd.de.po</POFileName></Language></config>"));
+  EXPECT_EQ(Detect(), "ENG");
+  env.Set(dir.Write("broken.xml", "<doublecmd><Language><POFileName>doublecmd.de.po</POFileName>"));
   EXPECT_EQ(Detect(), "ENG");
 }
 
