@@ -128,3 +128,20 @@ TEST(ViewFunctions, CoverLinesFollowTheRowAndTheirArguments) {
   EXPECT_EQ(c->Cover->Width(), 249);
   EXPECT_EQ(c->FullCover->Width(), 64);
 }
+
+// FixCodepage registers names for the LineAddField calls after it; a parameter matches when its
+// name and a bar occur anywhere in what was registered. The repair itself needs a Cyrillic ANSI
+// code page (this test runs once more with one; see CMakeLists.txt).
+TEST(ViewFunctionsCp1251, FixCodepageRepairsTheFieldsNamedBefore) {
+  if (platform::AnsiToUtf16("\xCF") != u"\u041F") GTEST_SKIP() << "ANSI code page is not Windows-1251 here";
+  PluginFolder f;
+  EXPECT_EQ(RunView(f, u"cyrillic.mp3",
+                    "LineAddField('Title'); FixCodepage('Album', 'SubTitle'); LineAddField('Title');"
+                    "LineAddText('raw', Get('Title'))"),
+            "I:Title=\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0|"
+            "i:Title=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80|"
+            "I:raw=\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0");
+  // Registered in another script run, the name has no effect.
+  EXPECT_EQ(RunView(f, u"cyrillic.mp3", "LineAddField('Title')"),
+            "I:Title=\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0");
+}
