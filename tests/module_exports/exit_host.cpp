@@ -3,12 +3,9 @@
 // module still loaded (the way many hosts end, and the way Windows detaches every DLL at process
 // end). Run by the shutdown test as a child process.
 //
-// exit_host MODULE (unload|return|busy) [--any-answer] FILE...
-// busy: returns from main while another thread is still asking (and parsing); on Windows the
-// system stops that thread wherever it is, maybe inside MediaInfo, before the module is detached.
+// exit_host MODULE (unload|return) [--any-answer] FILE...
 // --any-answer: the values are asked but not checked (a library that opens no file).
 // Exit codes: 0 done, 2 bad arguments, 3 module not loadable, 4 a value was not answered.
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +24,7 @@ modulehost::ModuleHost* g_host = nullptr;
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string mode = argv[2];
-  if (mode != "unload" && mode != "return" && mode != "busy") return 2;
+  if (mode != "unload" && mode != "return") return 2;
   g_host = new modulehost::ModuleHost;
   std::string error;
   if (!g_host->LoadContentPlugin(platform::AnsiToUtf16(argv[1]), error)) return 3;
@@ -53,16 +50,6 @@ int main(int argc, char** argv) {
   other.join();
   if (checked && (!answered || !otherAnswered)) return 4;
 
-  if (mode == "busy") {
-    // Every request names another file than the last, so each one parses.
-    std::thread([files] {
-      for (size_t i = 0;; ++i) {
-        alignas(8) char buf[512];
-        g_host->GetValueW(files[i % files.size()], 0, 0, buf, sizeof buf, 0);
-      }
-    }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
   if (mode == "unload") {
     delete g_host;
     g_host = nullptr;

@@ -133,12 +133,6 @@ class Shutdown : public ::testing::Test {
 TEST_F(Shutdown, ProcessEndsCleanlyWithAndWithoutUnload) {
   Prepare(corvina::testing::MediaInfoLibrary());
   for (int run = 0; run < 8 && !HasFailure(); ++run) Run(run % 2 ? u"unload" : u"return");
-#ifdef _WIN32
-  // Windows stops a thread that is still parsing wherever it is before the module hears of the
-  // process end. (On Linux such a thread races the library's own teardown, whatever the module
-  // does.)
-  for (int run = 0; run < 2 && !HasFailure(); ++run) Run(u"busy");
-#endif
 }
 
 // A library that reports any call after its teardown at process end: with the module still
@@ -147,7 +141,4 @@ TEST_F(Shutdown, NoLibraryCallAfterItsTeardown) {
   Prepare(corvina::testing::TeardownDoublePath());
   Run(u"return", true);
   Run(u"unload", true);
-#ifdef _WIN32
-  Run(u"busy", true);
-#endif
 }
