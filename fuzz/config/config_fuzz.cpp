@@ -1,5 +1,6 @@
 // Fuzz target: a hostile configuration file through the readers of the content plugin (sources,
-// lists, function libraries, columns) and the evaluation of every field it defines.
+// lists, function libraries, columns) and the evaluation of every field it defines, and through
+// the lister: its display settings, its views, and every view run on a report of a real file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,12 +9,24 @@
 #include "content/columns.h"
 #include "content/evaluate.h"
 #include "content/fields.h"
+#include "config/options.h"
+#include "config/paths.h"
 #include "lister/draw_manager.h"
+#include "lister/report.h"
+#include "media/mediainfo_dll.h"
 #include "platform/text.h"
 #include "scripthost/extcalc.h"
 #include "scripthost/services.h"
 
 using namespace corvina;
+
+// The real library is loaded before any input can name another one (a loaded library is kept
+// whatever a configuration's MediaInfoPath says); the plugin folder holds no files.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  media::LoadMediaInfoLibrary(text::U16(CORVINA_FUZZ_MEDIAINFO));
+  config::SetPaths(config::ComputeModulePaths(u"/nonexistent/corvina-fuzz/Corvina.wlx"));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config::XmlDocument doc;
@@ -64,6 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     dm.CalcLineHeights();
     dm.LoadInitialSet();
+  }
+  // The lister's report of a real file with this configuration: its first view, then every view
+  // through the View mode menu and the standard view, each run under the interpreter's bounds.
+  {
+    config::ResetOptionsForTesting();
+    lister::TPortableDrawBackend backend;
+    lister::TOpenResult opened =
+        lister::TReport::OpenWithConfiguration(text::U16(CORVINA_FUZZ_MEDIA_FILE), root, {&backend, nullptr});
+    if (opened.Report) {
+      lister::TReport& report = *opened.Report;
+      std::vector<int32_t> ids;
+      for (const auto& v : report.Templates)
+        if (v->MenuID != 0 && ids.size() < 16) ids.push_back(v->MenuID);
+      for (int32_t id : ids) report.ShowView(id);
+      report.ShowView(lister::kStandardViewID);
+      report.CopyText(std::vector<bool>(report.Lines.size(), true), true);
+      report.Search(u"a", 1);
+    }
+    config::ResetOptionsForTesting();
   }
   alignas(8) char buf[64];
   for (const auto& f : host.FFields) {

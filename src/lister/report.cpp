@@ -69,6 +69,30 @@ TReport::~TReport() { ClearLines(); }
 
 TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform& APlatform,
                           const std::u16string& ALanguage) {
+  try {
+    // A file without an extension is declined before the configuration is read.
+    if (config::ExtensionOf(AFileName).empty()) return TOpenResult{};
+    // Without a configuration file (normally made from the sample when the module loads) the
+    // report opens with the built-in options, display settings and the standard view.
+    const auto& paths = config::Paths();
+    config::XmlDocument doc;
+    if (platform::FileExists(paths.ConfigFileName) && !doc.LoadFile(paths.ConfigFileName)) {
+      TOpenResult result;
+      result.Status = osFailed;
+      result.Message = ConfigError();
+      return result;
+    }
+    return OpenWithConfiguration(AFileName, doc.Root(), APlatform, ALanguage);
+  } catch (...) {
+    TOpenResult result;
+    result.Status = osFailed;
+    result.Message = ConfigError();
+    return result;
+  }
+}
+
+TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, config::XmlNode ARoot,
+                                           const TReportPlatform& APlatform, const std::u16string& ALanguage) {
   TOpenResult result;
   try {
     const auto& paths = config::Paths();
@@ -80,16 +104,7 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
     R->Ext = ext;
     R->Platform = APlatform;
     {
-      // Without a configuration file (normally made from the sample when the module loads) the
-      // report opens with the built-in options, display settings and the standard view.
-      config::XmlDocument doc;
-      const bool haveFile = platform::FileExists(paths.ConfigFileName);
-      if (haveFile && !doc.LoadFile(paths.ConfigFileName)) {
-        result.Status = osFailed;
-        result.Message = ConfigError();
-        return result;
-      }
-      config::XmlNode root = doc.Root();
+      config::XmlNode root = ARoot;
       try {
         config::ReadOptions(config::ChildElement(root, "options"));
         if (config::Options().Formats.find(ext + u"|") == std::u16string::npos) return result;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/xml.h"
 #include "lister/lines.h"
 #include "lister/menu_model.h"
 
@@ -86,6 +87,11 @@ class TReport {
   // of the configuration's Language (corvina report --lang). Never throws.
   static TOpenResult Open(const std::u16string& AFileName, const TReportPlatform& APlatform,
                           const std::u16string& ALanguage = std::u16string());
+  // The same with a configuration already read: ARoot is its root element (an empty node stands
+  // for no configuration file).
+  static TOpenResult OpenWithConfiguration(const std::u16string& AFileName, config::XmlNode ARoot,
+                                           const TReportPlatform& APlatform,
+                                           const std::u16string& ALanguage = std::u16string());
 
   ~TReport();
   TReport(const TReport&) = delete;
