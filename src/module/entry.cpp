@@ -6,7 +6,6 @@
 // Windows every DLL at process end), when the MediaInfo library's own statics may be destroyed
 // already and nothing may call into it or into SQLite.
 #include <atomic>
-#include <cstdlib>
 
 #include "content/plugin.h"
 #ifdef _WIN32
@@ -62,16 +61,20 @@ namespace {
 // - dlclose(): the loader calls this module's destructor functions first and only after them
 //   the module's exit handlers (through __cxa_finalize, which the C runtime's own entry at the
 //   start of the destructor array calls last); the flag is still clear.
-// atexit called from a shared object registers the handler for that object (glibc passes the
-// object's __dso_handle on to __cxa_atexit), so a dlclose runs it and never leaves it behind.
+// The handler is registered for this module's own __dso_handle, so that a dlclose runs it and
+// never leaves it behind pointing into unmapped code. (That is what glibc's atexit does in a
+// shared object, but a sanitizer's atexit may register for the program instead: say it here.)
 std::atomic<bool> g_processExiting{false};
 
-void MarkProcessExiting() { g_processExiting.store(true); }
+void MarkProcessExiting(void*) { g_processExiting.store(true); }
 
 }  // namespace
 
+extern "C" int __cxa_atexit(void (*handler)(void*), void* arg, void* dso);
+extern "C" void* __dso_handle __attribute__((visibility("hidden")));
+
 __attribute__((constructor)) static void CorvinaModuleLoad() {
-  std::atexit(MarkProcessExiting);
+  __cxa_atexit(MarkProcessExiting, nullptr, &__dso_handle);
   OnProcessAttach();
 }
 __attribute__((destructor)) static void CorvinaModuleUnload() {
