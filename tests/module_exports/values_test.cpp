@@ -388,3 +388,18 @@ TEST_F(Values, ThreadsLoggingNeverMixALine) {
   }
   EXPECT_EQ(reports, 40u);
 }
+
+// The library keeps the cover option for the whole process, and the lister needs base64 covers;
+// the module sets it when the library is loaded, so a content column of Cover_Data gives the
+// picture's base64 text from the first file on, and a report opened later changes nothing.
+TEST_F(Values, CoverDataColumnIsBase64FromTheStart) {
+  Start("", "<sources><source name='Cover' field='Cover_Data'/></sources>",
+        "<columns><column name='Cover'>Cover</column>"
+        "<column name='Head' type='script'>Output := StrLeft(Cover, 4);</column></columns>");
+  int32_t r = 0;
+  std::string cover = f_.Value(Media(u"song.mp3"), 0, 0, &r, 4096);
+  EXPECT_EQ(r, ft_stringw);
+  EXPECT_EQ(cover.size(), 1080u);
+  EXPECT_EQ(f_.Value(Media(u"clip.mp4"), 1, 0, &r), "iVBO");  // a PNG
+  EXPECT_EQ(f_.Value(Media(u"movie.mkv"), 1, 0, &r), "");
+}
