@@ -7,6 +7,9 @@
 // - BM_RawOpenInform/N: the same file through the library's C interface: 0 a new instance, Open,
 //   Inform, Delete (what one lister window does); 1 Open and Inform on a kept instance.
 //   Compare BM_OpenReport/0 with BM_RawOpenInform/0 and /1 by ratio (target: 1.1 or less).
+// - BM_LibraryObject/N: the report's own TMediaLibrary: 0 made with its instance only (what the
+//   report does), 1 also filled with the library's parameter list (CreateFill), which nothing of
+//   the report reads.
 // - BM_View30Fields: a view of 30 LineAddField calls on the open report of movie.mkv (target:
 //   300 microseconds or less).
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include "lister/draw_backend.h"
 #include "lister/gtk2/pixbuf_decoder.h"
 #include "lister/report.h"
+#include "media/media_library.h"
 #include "media/mediainfo_dll.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -100,6 +104,16 @@ void BM_RawOpenInform(benchmark::State& state) {
   if (kept != nullptr) media::MediaInfo_Delete(kept);
 }
 BENCHMARK(BM_RawOpenInform)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+void BM_LibraryObject(benchmark::State& state) {
+  const bool fill = state.range(0) != 0;
+  state.SetLabel(fill ? "with the parameter list" : "instance only");
+  for (auto _ : state) {
+    auto lib = fill ? media::TMediaLibrary::CreateFill(LibraryPath()) : media::TMediaLibrary::Create(LibraryPath());
+    benchmark::DoNotOptimize(lib->GetThreadHandle());
+  }
+}
+BENCHMARK(BM_LibraryObject)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_View30Fields(benchmark::State& state) {
   Folder folder(false);

@@ -13,6 +13,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 args = [a for a in sys.argv[1:] if a != "--quick"]
 quick = "--quick" in sys.argv
@@ -185,6 +186,21 @@ try:
     r = report_json("declined by Formats", "--config", broken, "fixtures/media/song.mp3", want_rc=2)
 finally:
     os.unlink(broken)
+# The menu's texts and the view names through a language file of the configuration's folder.
+with tempfile.TemporaryDirectory() as folder:
+    config = os.path.join(folder, "Corvina.xml")
+    with open(config, "w", encoding="utf-8") as fh:
+        fh.write("<corvina><options><Formats>MKV</Formats></options><listeroptions><views>"
+                 "<view name='Full'>LineAddText('x')</view></views><options><DefaultViewMode>Full</DefaultViewMode>"
+                 "<Language>ENG</Language></options></listeroptions></corvina>")
+    with open(os.path.join(folder, "Corvina.lng"), "wb") as fh:
+        fh.write("[DEU]\r\nCopy data=Daten kopieren\r\nFull=Vollst\u00e4ndig\r\n".encode("utf-16"))
+    for lang, copy, full in (("DEU", "Daten kopieren\tCtrl+C", "Vollst\u00e4ndig"), ("", "COPY DATA\tCtrl+C", "FULL")):
+        r = report_json("language " + lang, "--config", config, *(["--lang", lang] if lang else []),
+                        "fixtures/media/movie.mkv")
+        if r and (r["menu"][0]["text"] != copy or r["menu"][2]["items"][0]["text"] != full or r["view"] != "Full"):
+            fail("language " + lang, [r["menu"][0]["text"], r["menu"][2]["items"][0]["text"], r["view"]])
+
 rc, out, err = report("--config", sample, "--view", "Nope", "fixtures/media/movie.mkv")
 if rc != 1 or "no view named Nope" not in err:
     fail("--view of no view", f"exit {rc}: {err.strip()}")
