@@ -11,6 +11,26 @@
 
 namespace corvina::db {
 
+// ---- errors -------------------------------------------------------------------------------------
+
+// Primary result codes (sqlite3.h); an extended code carries its primary code in the low byte.
+bool Error::Busy() const {
+  int primary = FCode & 0xFF;
+  return primary == kSqliteBusy || primary == kSqliteLocked;
+}
+
+bool Error::Damaged() const {
+  int primary = FCode & 0xFF;
+  return primary == kSqliteCorrupt || primary == kSqliteNotADb;
+}
+
+bool Error::ReadOnly() const { return (FCode & 0xFF) == kSqliteReadOnly; }
+
+bool Error::SchemaError() const {
+  int primary = FCode & 0xFF;
+  return primary == kSqliteError || primary == kSqliteSchema;
+}
+
 // ---- library ------------------------------------------------------------------------------------
 
 namespace {
@@ -25,6 +45,7 @@ const char* ResolveApi(void* module, SqliteApi& api) {
   resolve(api.open_v2, "sqlite3_open_v2");
   resolve(api.close, "sqlite3_close");
   resolve(api.errmsg, "sqlite3_errmsg");
+  resolve(api.busy_timeout, "sqlite3_busy_timeout");
   resolve(api.exec, "sqlite3_exec");
   resolve(api.prepare_v2, "sqlite3_prepare_v2");
   resolve(api.finalize, "sqlite3_finalize");
@@ -223,13 +244,21 @@ Statement Database::Prepare(const std::string& sql) {
   return statement;
 }
 
+void Database::SetBusyTimeout(int milliseconds) {
+  FConnection->Check(FConnection->Api().busy_timeout(FConnection->Db(), milliseconds));
+}
+
 void Database::Begin() { Execute("BEGIN TRANSACTION;"); }
+void Database::BeginImmediate() { Execute("BEGIN IMMEDIATE TRANSACTION;"); }
 void Database::Commit() { Execute("COMMIT;"); }
 void Database::Rollback() { Execute("ROLLBACK;"); }
 
 // ---- transaction --------------------------------------------------------------------------------
 
-Transaction::Transaction(Database& database) : FDatabase(database) { FDatabase.Begin(); }
+Transaction::Transaction(Database& database, Kind kind) : FDatabase(database) {
+  if (kind == Kind::Immediate) FDatabase.BeginImmediate();
+  else FDatabase.Begin();
+}
 
 Transaction::~Transaction() {
   if (!FOpen) return;

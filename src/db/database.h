@@ -18,6 +18,16 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& message, int code = 0) : std::runtime_error(message), FCode(code) {}
   // SQLite's result code (SQLITE_NOTADB, SQLITE_CONSTRAINT ...); 0 for the wrapper's own errors.
   int Code() const { return FCode; }
+  // Another connection holds the lock this one needs (SQLITE_BUSY, SQLITE_LOCKED): the database
+  // is sound, only not to be had right now.
+  bool Busy() const;
+  // The file is not a database or its content is damaged (SQLITE_CORRUPT, SQLITE_NOTADB).
+  bool Damaged() const;
+  // The database is read only for this connection (SQLITE_READONLY).
+  bool ReadOnly() const;
+  // A generic error or a changed schema (SQLITE_ERROR, SQLITE_SCHEMA), as when the table a
+  // compiled statement uses is gone.
+  bool SchemaError() const;
 
  private:
   int FCode;
@@ -114,7 +124,14 @@ class Database {
   // Compiles exactly one statement; text holding a second statement is refused.
   Statement Prepare(const std::string& sql);
 
+  // How long a statement waits for a lock another connection holds before it fails as busy;
+  // 0 fails at once.
+  void SetBusyTimeout(int milliseconds);
+
   void Begin();
+  // Takes the write lock at once, so that waiting for it is the only wait of the transaction
+  // (a deferred transaction that reads first cannot wait for the lock when it comes to write).
+  void BeginImmediate();
   void Commit();
   void Rollback();
 
@@ -125,7 +142,8 @@ class Database {
 // Begins a transaction; rolls it back on destruction unless Commit was called.
 class Transaction {
  public:
-  explicit Transaction(Database& database);
+  enum class Kind { Deferred, Immediate };
+  explicit Transaction(Database& database, Kind kind = Kind::Deferred);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

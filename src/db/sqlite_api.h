@@ -14,6 +14,7 @@ struct SqliteApi {
   int (*open_v2)(const char* filename, Db** db, int flags, const char* vfs);
   int (*close)(Db* db);
   const char* (*errmsg)(Db* db);
+  int (*busy_timeout)(Db* db, int ms);
   int (*exec)(Db* db, const char* sql, int (*callback)(void*, int, char**, char**), void* arg, char** errmsg);
   int (*prepare_v2)(Db* db, const char* sql, int bytes, Stmt** stmt, const char** tail);
   int (*finalize)(Stmt* stmt);
@@ -32,6 +33,13 @@ struct SqliteApi {
 
 // SQLite's constants the wrapper uses (sqlite3.h).
 inline constexpr int kSqliteOk = 0;
+inline constexpr int kSqliteError = 1;
+inline constexpr int kSqliteBusy = 5;
+inline constexpr int kSqliteLocked = 6;
+inline constexpr int kSqliteReadOnly = 8;
+inline constexpr int kSqliteCorrupt = 11;
+inline constexpr int kSqliteSchema = 17;
+inline constexpr int kSqliteNotADb = 26;
 inline constexpr int kSqliteRow = 100;
 inline constexpr int kSqliteDone = 101;
 inline constexpr int kSqliteOpenReadWrite = 0x00000002;

@@ -114,8 +114,50 @@ TEST_F(Sqlite, DamagedFileGivesAnError) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Code(), 26);  // SQLITE_NOTADB
     EXPECT_STREQ(e.what(), "file is not a database");
+    EXPECT_TRUE(e.Damaged());
+    EXPECT_FALSE(e.Busy());
   }
   EXPECT_THROW(db->Prepare("SELECT COUNT(*) FROM files;"), Error);
+}
+
+// A lock another connection holds makes a statement fail as busy once its wait is over: never
+// as damage, and the database serves again when the lock is gone.
+TEST_F(Sqlite, LockedDatabaseIsBusyNotDamaged) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string file = U8(folder.Path(u"base.db"));
+  Database holder(lib, file), other(lib, file);
+  holder.Execute("CREATE TABLE t (v);");
+  other.SetBusyTimeout(20);
+  auto expectBusy = [&](const std::function<void()>& run) {
+    try {
+      run();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.Busy()) << e.what();
+      EXPECT_FALSE(e.Damaged());
+    }
+  };
+  // Only the write lock held: others read, but cannot begin writing.
+  holder.BeginImmediate();
+  holder.Execute("INSERT INTO t VALUES (1);");
+  EXPECT_NO_THROW(other.Prepare("SELECT COUNT(*) FROM t;").Step());
+  expectBusy([&] { other.BeginImmediate(); });
+  expectBusy([&] { other.Execute("INSERT INTO t VALUES (2);"); });
+  holder.Rollback();
+  // Every lock held: even reading is busy.
+  holder.Execute("BEGIN EXCLUSIVE;");
+  expectBusy([&] { other.Prepare("SELECT COUNT(*) FROM t;").Step(); });
+  holder.Commit();
+  {
+    Transaction t(other, Transaction::Kind::Immediate);
+    other.Execute("INSERT INTO t VALUES (3);");
+    t.Commit();
+  }
+  auto q = holder.Prepare("SELECT v FROM t;");
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Int64(0), 3);
+  EXPECT_FALSE(q.Step());
 }
 
 TEST_F(Sqlite, ErrorsCarrySqlitesMessage) {

@@ -11,6 +11,7 @@
 SQ_EXPORT int sqlite3_open_v2(const char* f, void** db, int flags, const char* vfs) { return 1; }
 SQ_EXPORT int sqlite3_close(void* db) { return 0; }
 SQ_EXPORT const char* sqlite3_errmsg(void* db) { return "stand-in"; }
+SQ_EXPORT int sqlite3_busy_timeout(void* db, int ms) { return 0; }
 SQ_EXPORT int sqlite3_prepare_v2(void* db, const char* sql, int n, void** stmt, const char** tail) { return 1; }
 SQ_EXPORT int sqlite3_finalize(void* stmt) { return 0; }
 SQ_EXPORT int sqlite3_reset(void* stmt) { return 0; }
