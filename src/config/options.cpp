@@ -73,7 +73,6 @@ void ReadOptions(XmlNode node) {
 }
 
 const TOptions& Options() { return g_options; }
-void SetUseBase(bool on) { g_options.UseBase = on; }
 bool OptionsRead() {
   std::lock_guard<std::mutex> lock(g_optionsLock);
   return g_read;

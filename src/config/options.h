@@ -34,8 +34,6 @@ extern const char16_t* const kDefaultSqlitePath;
 // Reads the node (possibly empty) on the first call of the process; later calls do nothing.
 void ReadOptions(XmlNode node);
 const TOptions& Options();
-// The cache set-up may switch the cache off.
-void SetUseBase(bool on);
 bool OptionsRead();
 // Detail messages are written only when DebugMode is greater than 0.
 inline bool DetailMode() { return Options().DebugMode > 0; }

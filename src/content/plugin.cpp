@@ -297,16 +297,13 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
   const auto& sources = st->FieldHost->FSources;
   bool refresh = false;
 
-  if (opts.UseBase && st->Database) {
+  // Whether the cache is on is the cache's own state: it may go off, or move to memory, while
+  // requests run. A lookup that cannot be done leaves the request to MediaInfo, as with the cache
+  // off: the cache only saves time and must never cost a value.
+  if (st->Database && st->Database->On()) {
     std::lock_guard<std::mutex> lock(st->valueLock);
     CacheRow row;
-    bool found;
-    try {
-      found = st->Database->Lookup(S, N, row);
-    } catch (...) {
-      return 0;
-    }
-    if (found) {
+    if (st->Database->Lookup(S, N, row) == CacheLookup::Found) {
       refresh = opts.DataAutoUpdate && (!row.modified || *row.modified == 1);
       st->MediaLibrary->SetThreadFileName(N);
       if (!refresh) {
@@ -341,13 +338,10 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
   PublishValues(*st, values);
   if (values.size() < sources.size())
     for (size_t i = values.size(); i < sources.size(); ++i) values.push_back(sources[i]->FValue);
-  if (opts.UseBase && st->Database) {
-    try {
-      if (refresh) st->Database->Refresh(S, N, values);
-      else st->Database->StoreNew(S, N, values);
-    } catch (...) {
-      // The value read from MediaInfo is still answered.
-    }
+  if (st->Database && st->Database->On()) {
+    // A row that cannot be written is the cache's concern; the value is answered all the same.
+    if (refresh) st->Database->Refresh(S, N, values);
+    else st->Database->StoreNew(S, N, values);
   }
   st->MediaLibrary->SetThreadFileName(N);
   st->valuesFile = N;

@@ -11,6 +11,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
 #endif
 
 namespace corvina::testing {
@@ -38,6 +44,7 @@ std::u16string EnvOr(const char* name, const char* fallback) {
 }  // namespace
 
 std::u16string BuiltModulePath() { return EnvOr("CORVINA_TEST_MODULE", CORVINA_TEST_MODULE_DEFAULT); }
+std::u16string CachePeerPath() { return EnvOr("CORVINA_TEST_CACHE_PEER", CORVINA_TEST_CACHE_PEER_DEFAULT); }
 std::u16string FixturesDir() { return platform::WithTrailingDelimiter(EnvOr("CORVINA_TEST_FIXTURES", CORVINA_TEST_FIXTURES_DEFAULT)); }
 std::u16string MediaInfoLibrary() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 std::u16string SqliteLibrary() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }
@@ -58,6 +65,90 @@ std::string XmlEscape(const std::string& s) {
     }
   }
   return out;
+}
+
+#ifdef _WIN32
+bool OverwriteInPlace(const std::u16string& path, const std::string& bytes) {
+  // SQLite opens its file sharing reading and writing; so must this handle, or it is refused.
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands) {
+  std::vector<int> codes(commands.size(), -1);
+  std::vector<PROCESS_INFORMATION> started(commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    // Quoted as the C runtime splits a command line: a backslash run before a quote, or before
+    // the closing quote, is doubled (a folder argument ends with one).
+    std::u16string line;
+    for (const auto& arg : commands[i]) {
+      if (!line.empty()) line += u' ';
+      line += u'"';
+      size_t slashes = 0;
+      for (char16_t c : arg) {
+        if (c == u'\\') {
+          ++slashes;
+          continue;
+        }
+        line.append(c == u'"' ? slashes * 2 + 1 : slashes, u'\\');
+        line += c;
+        slashes = 0;
+      }
+      line.append(slashes * 2, u'\\');
+      line += u'"';
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &started[i]))
+      started[i].hProcess = nullptr;
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (started[i].hProcess == nullptr) continue;
+    WaitForSingleObject(started[i].hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(started[i].hProcess, &code)) codes[i] = static_cast<int>(code);
+    CloseHandle(started[i].hProcess);
+    CloseHandle(started[i].hThread);
+  }
+  return codes;
+}
+#else
+bool OverwriteInPlace(const std::u16string& path, const std::string& bytes) {
+  int fd = ::open(text::U8(path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && ok;
+}
+
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands) {
+  std::vector<int> codes(commands.size(), -1);
+  std::vector<pid_t> pids(commands.size(), -1);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    std::vector<std::string> args;
+    for (const auto& a : commands[i]) args.push_back(text::U8(a));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pids[i], argv[0], nullptr, nullptr, argv.data(), environ) != 0) pids[i] = -1;
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    int status = 0;
+    if (pids[i] > 0 && waitpid(pids[i], &status, 0) == pids[i] && WIFEXITED(status)) codes[i] = WEXITSTATUS(status);
+  }
+  return codes;
+}
+#endif
+
+std::string LibraryOptions() {
+  return "<MediaInfoPath>" + XmlEscape(text::U8(MediaInfoLibrary())) + "</MediaInfoPath><SqlitePath>" +
+         XmlEscape(text::U8(SqliteLibrary())) + "</SqlitePath>";
 }
 
 PluginFolder::PluginFolder() {

@@ -65,8 +65,17 @@ class PluginFolder {
   modulehost::ModuleHost host_;
 };
 
+// Writes bytes over the start of a file that another handle (the module's database connection)
+// holds open, keeping the file itself, as a program overwriting it in place does.
+bool OverwriteInPlace(const std::u16string& path, const std::string& bytes);
+
+// Starts every command line at once (program first, then its arguments) and waits for all of
+// them; the exit codes, -1 for a program that could not be started.
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands);
+
 // Paths handed to the tests by the build.
 std::u16string BuiltModulePath();
+std::u16string CachePeerPath();  // the host program of the shared-cache test
 std::u16string FixturesDir();       // ends with the path delimiter
 std::u16string MediaInfoLibrary();  // the library the tests use
 std::u16string SqliteLibrary();
@@ -77,5 +86,7 @@ std::u16string TeardownDoublePath();
 
 // Text with a path fitted for an XML configuration.
 std::string XmlEscape(const std::string& s);
+// The options that point the module at the libraries the tests use.
+std::string LibraryOptions();
 
 }  // namespace corvina::testing
