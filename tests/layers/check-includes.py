@@ -48,7 +48,8 @@ PORTABLE_LIBRARIES = ("gtest/", "gmock/", "benchmark/", "pugixml.hpp", "pugiconf
 
 # Test files allowed OS headers, with the reason.
 OS_HEADER_TEST_FILES = {
-    # The host's side of a modal message box under Wine: finds, reads and dismisses it.
+    # The host's side of a modal message box under Wine: finds, reads and dismisses it; starts
+    # host processes and watches them with a time limit; writes over a file another handle holds.
     "tests/module_exports/plugin_fixture.cpp",
     # A stand-in for the MediaInfo library (its own DLL/shared object, not Corvina code).
     "tests/media/mediainfo_double.c",
@@ -58,8 +59,6 @@ OS_HEADER_TEST_FILES = {
     "tools/corvina/cmd_view.cpp",
     # A stand-in for MediaInfo that notices calls after its teardown at process end.
     "tests/module_exports/mediainfo_teardown_double.c",
-    # Starts host processes and watches them with a time limit (a hang at process end fails).
-    "tests/module_exports/shutdown_test.cpp",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
     "tests/module_exports/host_arguments_test.cpp",
 }

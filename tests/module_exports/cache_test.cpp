@@ -164,7 +164,8 @@ TEST_F(Cache, TwoProcessesShareOneDatabase) {
 
   const std::u16string peer = corvina::testing::CachePeerPath();
   const std::u16string count = U16(std::to_string(kFiles));
-  auto codes = corvina::testing::RunTogether({{peer, module, folder, u"a", count}, {peer, module, folder, u"b", count}});
+  auto codes = corvina::testing::RunTogether({{peer, module, folder, u"a", count}, {peer, module, folder, u"b", count}},
+                                             std::chrono::seconds(120));
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));
   EXPECT_EQ(StoredNames(f), expected);
 }

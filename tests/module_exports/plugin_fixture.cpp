@@ -1,7 +1,9 @@
 // The plugin-folder fixture for module tests.
 #include "plugin_fixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,8 +83,9 @@ bool OverwriteInPlace(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
-std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands) {
-  std::vector<int> codes(commands.size(), -1);
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands,
+                             std::chrono::milliseconds limit) {
+  std::vector<int> codes(commands.size(), kNotStarted);
   std::vector<PROCESS_INFORMATION> started(commands.size());
   for (size_t i = 0; i < commands.size(); ++i) {
     // Quoted as the C runtime splits a command line: a backslash run before a quote, or before
@@ -109,11 +113,20 @@ std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& com
                         nullptr, &si, &started[i]))
       started[i].hProcess = nullptr;
   }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (size_t i = 0; i < commands.size(); ++i) {
     if (started[i].hProcess == nullptr) continue;
-    WaitForSingleObject(started[i].hProcess, INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(started[i].hProcess, &code)) codes[i] = static_cast<int>(code);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (WaitForSingleObject(started[i].hProcess, static_cast<DWORD>(std::max<int64_t>(left.count(), 0))) ==
+        WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(started[i].hProcess, &code);
+      codes[i] = static_cast<int>(code);
+    } else {
+      TerminateProcess(started[i].hProcess, 1);
+      WaitForSingleObject(started[i].hProcess, INFINITE);
+      codes[i] = kTimedOut;
+    }
     CloseHandle(started[i].hProcess);
     CloseHandle(started[i].hThread);
   }
@@ -127,8 +140,9 @@ bool OverwriteInPlace(const std::u16string& path, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands) {
-  std::vector<int> codes(commands.size(), -1);
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands,
+                             std::chrono::milliseconds limit) {
+  std::vector<int> codes(commands.size(), kNotStarted);
   std::vector<pid_t> pids(commands.size(), -1);
   for (size_t i = 0; i < commands.size(); ++i) {
     std::vector<std::string> args;
@@ -138,9 +152,21 @@ std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& com
     argv.push_back(nullptr);
     if (posix_spawn(&pids[i], argv[0], nullptr, nullptr, argv.data(), environ) != 0) pids[i] = -1;
   }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (size_t i = 0; i < commands.size(); ++i) {
+    if (pids[i] <= 0) continue;
     int status = 0;
-    if (pids[i] > 0 && waitpid(pids[i], &status, 0) == pids[i] && WIFEXITED(status)) codes[i] = WEXITSTATUS(status);
+    while (waitpid(pids[i], &status, WNOHANG) != pids[i]) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pids[i], SIGKILL);
+        waitpid(pids[i], &status, 0);
+        codes[i] = kTimedOut;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (codes[i] == kTimedOut) continue;
+    codes[i] = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
   }
   return codes;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,8 +71,11 @@ class PluginFolder {
 bool OverwriteInPlace(const std::u16string& path, const std::string& bytes);
 
 // Starts every command line at once (program first, then its arguments) and waits for all of
-// them; the exit codes, -1 for a program that could not be started.
-std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands);
+// them, at most `limit` in all; a program still running then is stopped. For each, its exit code,
+// a negative signal number when a signal ended it, kTimedOut or kNotStarted.
+inline constexpr int kTimedOut = -1000;
+inline constexpr int kNotStarted = -2000;
+std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& commands, std::chrono::milliseconds limit);
 
 // Paths handed to the tests by the build.
 std::u16string BuiltModulePath();

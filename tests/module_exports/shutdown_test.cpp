@@ -9,73 +9,12 @@
 
 #include "plugin_fixture.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 using namespace corvina;
 using corvina::testing::PluginFolder;
 using text::U8;
 
 namespace {
-
-constexpr int kTimedOut = -1000;
-
-// Runs a program with arguments; its exit code, a negative signal number when it was killed by
-// one, or kTimedOut when it had to be stopped after the time limit.
-int RunWithTimeout(const std::vector<std::u16string>& args, std::chrono::milliseconds limit) {
-#ifdef _WIN32
-  std::u16string line;
-  for (const auto& a : args) line += u"\"" + a + u"\" ";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
-    return -2000;
-  CloseHandle(pi.hThread);
-  int code;
-  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
-    DWORD exitCode = 0;
-    GetExitCodeProcess(pi.hProcess, &exitCode);
-    code = static_cast<int>(exitCode);
-  } else {
-    TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    code = kTimedOut;
-  }
-  CloseHandle(pi.hProcess);
-  return code;
-#else
-  std::vector<std::string> utf8;
-  for (const auto& a : args) utf8.push_back(U8(a));
-  std::vector<char*> argv;
-  for (auto& a : utf8) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -2000;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return kTimedOut;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return WEXITSTATUS(status);
-#endif
-}
 
 // The log's messages without their time and thread prefixes.
 std::vector<std::string> LogMessages(const std::string& content) {
@@ -114,8 +53,8 @@ class Shutdown : public ::testing::Test {
     std::vector<std::u16string> args = {corvina::testing::ExitHostPath(), f_.Path(f_.ModuleName()), mode};
     if (anyAnswer) args.push_back(u"--any-answer");
     args.insert(args.end(), files_.begin(), files_.end());
-    const int code = RunWithTimeout(args, std::chrono::seconds(60));
-    EXPECT_EQ(code, 0) << U8(mode) << (code == kTimedOut ? ": hung at the end" : "")
+    const int code = corvina::testing::RunTogether({args}, std::chrono::seconds(60)).front();
+    EXPECT_EQ(code, 0) << U8(mode) << (code == corvina::testing::kTimedOut ? ": hung at the end" : "")
                        << (code == 97 ? ": MediaInfo called after its teardown" : "");
     auto messages = LogMessages(f_.Read(u"debug.log"));
     ASSERT_GE(messages.size(), 3u) << U8(mode);
