@@ -62,6 +62,12 @@ void ReadOptions(XmlNode node) {
     o.SqlitePathText = ChildText16(node, "SqlitePath", kDefaultSqlitePath);
     o.MediaInfoPathText = ChildText16(node, "MediaInfoPath", kDefaultMediaInfoPath);
     o.MultiSeparator = ChildText16(node, "MultiSeparator", u" / ");
+    XmlNode mi = ChildElement(node, "MediaInfoOptions");
+    for (XmlNode el = mi.first_child(); el; el = el.next_sibling()) {
+      if (el.type() != pugi::node_element || !NameIs(el, "Option")) continue;
+      o.MediaInfoOptions.emplace_back(text::Utf8ToUtf16(Attribute(el, "name").value_or("")),
+                                      text::Utf8ToUtf16(ElementText(el)));
+    }
   }
   o.Formats = FormatsMatchForm(formats);
   o.MediaInfoPath = ExpandOptionPath(o.MediaInfoPathText);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/xml.h"
 
@@ -25,6 +27,9 @@ struct TOptions {
   // loader on Linux).
   std::u16string SqlitePathText;
   std::u16string MediaInfoPathText;
+  // <MediaInfoOptions><Option name="ParseSpeed">0.3</Option>...</MediaInfoOptions>: the library
+  // options to set, name and value, in the order written (a name may be empty: logged, skipped).
+  std::vector<std::pair<std::u16string, std::u16string>> MediaInfoOptions;
 };
 
 extern const char16_t* const kDefaultFormats;

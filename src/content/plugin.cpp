@@ -25,6 +25,7 @@
 #include "content/fields.h"
 #include "log/threaded_log.h"
 #include "media/codepage.h"
+#include "media/library_options.h"
 #include "media/media_library.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -152,6 +153,7 @@ void BuildState(ContentState& st, config::XmlNode root, const std::u16string& me
     st.MediaLibrary.reset();
     return;
   }
+  media::ApplyConfiguredOptions(*st.MediaLibrary);
   st.Calc = std::make_unique<scripthost::TExtPasCalc>();
   st.Services = std::make_unique<scripthost::TScriptServices>();
   st.Services->Attach(*st.Calc);

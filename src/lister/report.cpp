@@ -13,6 +13,7 @@
 #include "lister/simple_str_list.h"
 #include "lister/view_script.h"
 #include "lister/views.h"
+#include "media/library_options.h"
 #include "media/media_library.h"
 #include "media/mediainfo_dll.h"
 #include "platform/platform.h"
@@ -141,6 +142,7 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
       return result;
     }
     R->MediaLib = std::make_unique<media::TMediaLibrary>(library);
+    media::ApplyConfiguredOptions(*R->MediaLib);
     R->MediaLib->Option(u"Cover_Data", u"base64");
     R->MediaLib->LoadFile(AFileName);
     SetVersionText(R->MediaLib->Option(u"Info_Version", u""));

@@ -67,6 +67,9 @@ TMLHandle* TMediaLibrary::FindOrCreateLocked(uint32_t AThread) {
   if (MediaInfo_New == nullptr) return nullptr;
   void* handle = MediaInfo_New();
   if (!IsInstance(handle)) return nullptr;
+  if (MediaInfo_Option != nullptr)
+    for (const auto& [name, value] : FNewInstanceOptions)
+      MediaInfo_Option(handle, ToMIText(name).c_str(), ToMIText(value).c_str());
   auto entry = std::make_unique<TMLHandle>();
   entry->Thread = AThread;
   entry->Handle = reinterpret_cast<uintptr_t>(handle);
@@ -181,6 +184,11 @@ std::u16string TMediaLibrary::Option(const std::u16string& AOption, const std::u
   MIText option = ToMIText(AOption);
   MIText value = ToMIText(AValue);
   return FromMIText(MediaInfo_Option(AsInstance(entry->Handle), option.c_str(), value.c_str()));
+}
+
+void TMediaLibrary::SetNewInstanceOptions(std::vector<std::pair<std::u16string, std::u16string>> AOptions) {
+  std::lock_guard<std::mutex> guard(FHandlesLock);
+  FNewInstanceOptions = std::move(AOptions);
 }
 
 size_t TMediaLibrary::CountGet(TMIStreamKind AContext, intptr_t AStreamID) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvina::media {
@@ -105,6 +106,9 @@ class TMediaLibrary {
   // that instance; the library keeps every other option (Cover_Data, Language, ParseSpeed,
   // Inform ...) for the whole process, whichever instance sets it.
   std::u16string Option(const std::u16string& AOption, const std::u16string& AValue);
+  // Options (name, value) that every instance made from now on gets before its first use: the
+  // per-instance File_... options that must hold on every host thread.
+  void SetNewInstanceOptions(std::vector<std::pair<std::u16string, std::u16string>> AOptions);
   // MediaInfo_Count_Get: with AStreamID -1 the number of streams of the kind, otherwise the
   // number of parameters of that stream; 0 without instance or entry point.
   size_t CountGet(TMIStreamKind AContext, intptr_t AStreamID);
@@ -130,6 +134,7 @@ class TMediaLibrary {
   // Entries are never removed and each lives in its own allocation, so a thread keeps using its
   // entry without the lock while others are appended.
   std::vector<std::unique_ptr<TMLHandle>> FHandles;
+  std::vector<std::pair<std::u16string, std::u16string>> FNewInstanceOptions;  // under FHandlesLock
   std::u16string FMultiSeparator;
 };
 
