@@ -60,7 +60,13 @@ TEST(OpenReport, WhichFilesAreShownAndWhichMessagesComeBack) {
     EXPECT_EQ(r.Report != nullptr, c.status == osShown) << c.what;
     EXPECT_FALSE(r.Message.has_value()) << c.what;
     if (r.Report) {
+      // No listeroptions: the built-in display settings and the standard view, the only item of
+      // the View mode menu, marked.
       EXPECT_EQ(r.Report->Menu->CheckedView(), kStandardViewID) << c.what;
+      ASSERT_EQ(r.Report->Menu->ViewMode().size(), 1u) << c.what;
+      EXPECT_TRUE(r.Report->Menu->ViewMode()[0].Checked);
+      EXPECT_EQ(r.Report->DM->DrawInfo.Options[doInfoMargin], 300);
+      EXPECT_EQ(r.Report->DM->DrawInfo.CoverHeight, 255);
       EXPECT_EQ(r.Report->SearchPos, -1);
     }
   }
