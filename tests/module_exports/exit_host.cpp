@@ -3,14 +3,17 @@
 // module still loaded (the way many hosts end, and the way Windows detaches every DLL at process
 // end). Run by the shutdown test as a child process.
 //
-// exit_host MODULE (unload|return) [--any-answer] FILE...
-// --any-answer: the values are asked but not checked (a library that opens no file).
-// Exit codes: 0 done, 2 bad arguments, 3 module not loadable, 4 a value was not answered.
+// exit_host MODULE (unload|return) [--double=LIBRARY] FILE...
+// --double: the module uses the MediaInfo stand-in at LIBRARY (which opens no file): the values
+// are asked but not checked, and after an unload every instance it made must be deleted.
+// Exit codes: 0 done, 2 bad arguments, 3 module not loadable, 4 a value was not answered,
+// 5 the unload left instances of the stand-in behind.
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hostapi/contplug.h"
+#include "hostapi/plugcall.h"
 #include "modulehost/module_host.h"
 #include "platform/platform.h"
 
@@ -31,8 +34,10 @@ int main(int argc, char** argv) {
   g_host->SetDefaultParams();
 
   int first = 3;
-  const bool checked = std::string(argv[first]) != "--any-answer";
-  if (!checked) ++first;
+  const std::string doubleOption = "--double=";
+  std::string doublePath;
+  if (std::string(argv[first]).rfind(doubleOption, 0) == 0) doublePath = argv[first++] + doubleOption.size();
+  const bool checked = doublePath.empty();
   std::vector<std::u16string> files;
   for (int i = first; i < argc; ++i) files.push_back(platform::AnsiToUtf16(argv[i]));
   if (files.empty()) return 2;
@@ -53,6 +58,14 @@ int main(int argc, char** argv) {
   if (mode == "unload") {
     delete g_host;
     g_host = nullptr;
+    if (!checked) {
+      // The stand-in stays loaded (the module never unloads the library); ask it.
+      using CountFn = int(DCPCALL*)();
+      platform::LibraryHandle lib = platform::FindLoadedLibrary(platform::AnsiToUtf16(doublePath));
+      auto made = reinterpret_cast<CountFn>(platform::ResolveSymbol(lib, "Double_NewCalls"));
+      auto deleted = reinterpret_cast<CountFn>(platform::ResolveSymbol(lib, "Double_DeleteCalls"));
+      if (made == nullptr || deleted == nullptr || made() == 0 || made() != deleted()) return 5;
+    }
   }
   return 0;
 }

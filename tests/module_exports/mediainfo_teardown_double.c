@@ -1,7 +1,7 @@
 /* A stand-in for the MediaInfo library that notices a call after its own teardown at process
  * end, the call the real library's destroyed statics turn into a crash or a hang (or, by luck,
  * into nothing). The process then ends at once with exit code 97. Instances are made and
- * deleted; no file ever opens. */
+ * deleted (and counted); no file ever opens. */
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -25,6 +25,12 @@
 
 static volatile int torn_down = 0;
 static intptr_t next_instance = 0x1000;
+static volatile int new_calls = 0;
+static volatile int delete_calls = 0;
+
+/* Instances made and deleted so far, for the host to ask. */
+MI_EXPORT int MI_CALL Double_NewCalls(void) { return new_calls; }
+MI_EXPORT int MI_CALL Double_DeleteCalls(void) { return delete_calls; }
 
 static void check_alive(void) {
   if (!torn_down) return;
@@ -51,6 +57,7 @@ __attribute__((constructor)) static void on_load(void) { atexit(on_exit_handlers
 
 MI_EXPORT void* MI_CALL MediaInfo_New(void) {
   check_alive();
+  ++new_calls;
   next_instance += 0x10;
   return (void*)next_instance;
 }
@@ -58,6 +65,7 @@ MI_EXPORT void* MI_CALL MediaInfo_New(void) {
 MI_EXPORT void MI_CALL MediaInfo_Delete(void* handle) {
   (void)handle;
   check_alive();
+  ++delete_calls;
 }
 
 MI_EXPORT size_t MI_CALL MediaInfo_Open(void* handle, const wchar_t* file) {

@@ -49,13 +49,14 @@ class Shutdown : public ::testing::Test {
   }
   // One host process ending as mode says: exit code 0, no hang, the log from its first line to
   // the shutdown line.
-  void Run(const std::u16string& mode, bool anyAnswer = false) {
+  void Run(const std::u16string& mode, const std::u16string& mediaInfoDouble = {}) {
     std::vector<std::u16string> args = {corvina::testing::ExitHostPath(), f_.Path(f_.ModuleName()), mode};
-    if (anyAnswer) args.push_back(u"--any-answer");
+    if (!mediaInfoDouble.empty()) args.push_back(u"--double=" + mediaInfoDouble);
     args.insert(args.end(), files_.begin(), files_.end());
     const int code = corvina::testing::RunTogether({args}, std::chrono::seconds(60)).front();
     EXPECT_EQ(code, 0) << U8(mode) << (code == corvina::testing::kTimedOut ? ": hung at the end" : "")
-                       << (code == 97 ? ": MediaInfo called after its teardown" : "");
+                       << (code == 97 ? ": MediaInfo called after its teardown" : "")
+                       << (code == 5 ? ": the unload left MediaInfo instances behind" : "");
     auto messages = LogMessages(f_.Read(u"debug.log"));
     ASSERT_GE(messages.size(), 3u) << U8(mode);
     EXPECT_EQ(messages.front(), "Initializing...") << U8(mode);
@@ -75,9 +76,10 @@ TEST_F(Shutdown, ProcessEndsCleanlyWithAndWithoutUnload) {
 }
 
 // A library that reports any call after its teardown at process end: with the module still
-// loaded nothing may call it any more, while a real unload releases the instances through it.
+// loaded nothing may call it any more, while a real unload deletes every instance through it.
 TEST_F(Shutdown, NoLibraryCallAfterItsTeardown) {
-  Prepare(corvina::testing::TeardownDoublePath());
-  Run(u"return", true);
-  Run(u"unload", true);
+  const std::u16string library = corvina::testing::TeardownDoublePath();
+  Prepare(library);
+  Run(u"return", library);
+  Run(u"unload", library);
 }
