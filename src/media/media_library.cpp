@@ -67,6 +67,13 @@ TMLHandle* TMediaLibrary::FindOrCreateLocked(uint32_t AThread) {
   if (MediaInfo_New == nullptr) return nullptr;
   void* handle = MediaInfo_New();
   if (!IsInstance(handle)) return nullptr;
+  if (MediaInfo_Option != nullptr) {
+    // A file named like a frame of a numbered series (img0001.png beside img0002.png ...) is
+    // otherwise read together with every sibling as one image sequence: the columns would show
+    // the folder's total size and a "video", and each request would open the whole folder.
+    // The host asks about one file; a configured option of the same name still wins.
+    MediaInfo_Option(handle, L"File_TestContinuousFileNames", L"0");
+  }
   if (MediaInfo_Option != nullptr)
     for (const auto& [name, value] : FNewInstanceOptions)
       MediaInfo_Option(handle, ToMIText(name).c_str(), ToMIText(value).c_str());

@@ -192,6 +192,22 @@ TEST_F(Values, FileIsReadOnceForAllItsFields) {
   EXPECT_EQ(V(movie, 0), "");
 }
 
+TEST_F(Values, NumberedImagesAreEachTheirOwnFile) {
+  Start("<Formats>PNG</Formats>");
+  // A folder of numbered pictures must not be read as one image sequence of all of them.
+  std::vector<std::u16string> frames;
+  for (int i = 0; i < 40; ++i) {
+    frames.push_back(f_.Path(u"frame" + U16(std::to_string(i)) + u".png"));
+    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"image.png", frames.back()));
+  }
+  const int64_t one = platform::FileSize64(frames[0]);
+  for (const auto& frame : {frames[0], frames[5]}) {
+    EXPECT_EQ(V(frame, 0), "PNG");
+    EXPECT_EQ(V(frame, 3), std::to_string(one));
+    EXPECT_EQ(V(frame, 1), " x ");  // an image has no video stream
+  }
+}
+
 TEST_F(Values, NonAsciiAndQuotesInFileNames) {
   Start("<UseBase>true</UseBase>");
 #ifdef _WIN32
