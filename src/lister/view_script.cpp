@@ -69,11 +69,31 @@ bool StopWhenFull(TPasCalc& C) {
   return true;
 }
 
+// The library's texts as a view reads them. A value may be of any length (a cover's base64 text
+// runs to megabytes): no more is copied than the report could hold, and a longer value fails the
+// call instead.
+constexpr size_t kMaxValueLength = kMaxReportChars;
+
+std::u16string Checked(std::u16string AValue, bool ATruncated) {
+  if (ATruncated) throw script::EScriptError(u"value too long");
+  return AValue;
+}
+std::u16string ByName(TReport& R, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+  bool cut = false;
+  std::u16string v = R.MediaLib->GetValue(AParam, K, AStream, AInfo, kMaxValueLength, &cut);
+  return Checked(std::move(v), cut);
+}
+std::u16string ByIndex(TReport& R, int32_t AIndex, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+  bool cut = false;
+  std::u16string v = R.MediaLib->GetValueI(AIndex, K, AStream, AInfo, kMaxValueLength, &cut);
+  return Checked(std::move(v), cut);
+}
+
 // The value of Param (an index or a name) in stream AStream of kind K.
 std::u16string ParamValue(TReport& R, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream,
                           TMIInfo AInfo) {
-  if (auto index = ParamIndex(AParam)) return R.MediaLib->GetValueI(*index, K, AStream, AInfo);
-  return R.MediaLib->GetValue(AParam, K, AStream, AInfo);
+  if (auto index = ParamIndex(AParam)) return ByIndex(R, *index, K, AStream, AInfo);
+  return ByName(R, AParam, K, AStream, AInfo);
 }
 
 bool LineAddText(TPasCalc& C, TVarList& P, TVar&) {
@@ -89,9 +109,9 @@ bool LineAddField(TPasCalc& C, TVarList& P, TVar&) {
   const intptr_t S = Stream(P, 2, 0);
   TReport& R = Report(C);
   const std::u16string param = Text(P, 0);
-  const std::u16string displayName = R.MediaLib->GetValue(param, K, S, media::Info_Name_Text);
-  std::u16string data = R.MediaLib->GetValue(param, K, S, media::Info_Text);
-  std::u16string unit = Trimmed(R.MediaLib->GetValue(param, K, S, media::Info_Measure_Text));
+  const std::u16string displayName = ByName(R, param, K, S, media::Info_Name_Text);
+  std::u16string data = ByName(R, param, K, S, media::Info_Text);
+  std::u16string unit = Trimmed(ByName(R, param, K, S, media::Info_Measure_Text));
   const scripthost::TLangHost& lang = R.Services->Lang;
   std::u16string name = lang.GetField(param, displayName);
   if (!unit.empty()) {
@@ -146,7 +166,7 @@ bool GetID(TPasCalc& C, TVarList& P, TVar& Res) {
   int32_t index, stream;
   TMIStreamKind K;
   if (!P[0].Value.ToInteger(index) || !Kind(P, 1, K) || !P[2].Value.ToInteger(stream)) return false;
-  Res.Value = TValue::String(Report(C).MediaLib->GetValueI(index, K, stream, media::Info_Name));
+  Res.Value = TValue::String(ByIndex(Report(C), index, K, stream, media::Info_Name));
   return true;
 }
 
@@ -157,7 +177,7 @@ bool GetName(TPasCalc& C, TVarList& P, TVar& Res) {
   TReport& R = Report(C);
   const std::u16string param = Text(P, 0);
   std::u16string key = param;
-  if (auto index = ParamIndex(param)) key = R.MediaLib->GetValueI(*index, K, 0, media::Info_Name);
+  if (auto index = ParamIndex(param)) key = ByIndex(R, *index, K, 0, media::Info_Name);
   const std::u16string def = ParamValue(R, param, K, 0, media::Info_Name_Text);
   Res.Value = TValue::String(R.Services->Lang.GetField(Trimmed(key), def));
   return true;

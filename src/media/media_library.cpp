@@ -134,48 +134,47 @@ bool TMediaLibrary::LoadFile(const std::u16string& AFileName) {
 }
 
 std::u16string TMediaLibrary::GetValue(const std::u16string& MLFieldName, TMIStreamKind AContext,
-                                       intptr_t AStreamID, TMIInfo AInfoKind) {
+                                       intptr_t AStreamID, TMIInfo AInfoKind, size_t AMaxLength, bool* ATruncated) {
   TMLHandle* entry = ThreadEntry();
+  if (ATruncated != nullptr) *ATruncated = false;
   if (entry == nullptr || MediaInfo_Get == nullptr) return {};
   void* handle = AsInstance(entry->Handle);
   MIText name = ToMIText(MLFieldName);
-  if (AStreamID != -1)
-    return FromMIText(MediaInfo_Get(handle, AContext, StreamNumber(AStreamID), name.c_str(), AInfoKind, Info_Name));
-  int32_t count = StreamCount(handle, AContext);
-  std::u16string result;
-  for (int32_t i = 0; i < count; ++i) {
-    result += FromMIText(MediaInfo_Get(handle, AContext, static_cast<size_t>(i), name.c_str(), Info_Text, Info_Name));
-    if (i != count - 1) result += FMultiSeparator;
-  }
-  return result;
-}
-
-std::u16string TMediaLibrary::GetValuePrefix(const std::u16string& MLFieldName, TMIStreamKind AContext,
-                                             intptr_t AStreamID, TMIInfo AInfoKind, size_t AMaxLength,
-                                             bool& ATruncated) {
-  ATruncated = false;
-  TMLHandle* entry = ThreadEntry();
-  if (entry == nullptr || MediaInfo_Get == nullptr) return {};
-  MIText name = ToMIText(MLFieldName);
-  return FromMIText(MediaInfo_Get(AsInstance(entry->Handle), AContext, StreamNumber(AStreamID), name.c_str(),
-                                  AInfoKind, Info_Name),
-                    AMaxLength, ATruncated);
+  return ReadValue(handle, AContext, AStreamID, AMaxLength, ATruncated, [&](size_t stream, TMIInfo info) {
+    return MediaInfo_Get(handle, AContext, stream, name.c_str(), info, Info_Name);
+  }, AInfoKind);
 }
 
 std::u16string TMediaLibrary::GetValueI(int32_t MLFieldID, TMIStreamKind AContext, intptr_t AStreamID,
-                                        TMIInfo AInfoKind) {
+                                        TMIInfo AInfoKind, size_t AMaxLength, bool* ATruncated) {
   TMLHandle* entry = ThreadEntry();
+  if (ATruncated != nullptr) *ATruncated = false;
   if (entry == nullptr || MediaInfo_GetI == nullptr) return {};
   void* handle = AsInstance(entry->Handle);
   auto index = static_cast<size_t>(static_cast<intptr_t>(MLFieldID));
-  if (AStreamID != -1)
-    return FromMIText(MediaInfo_GetI(handle, AContext, StreamNumber(AStreamID), index, AInfoKind));
-  int32_t count = StreamCount(handle, AContext);
+  return ReadValue(handle, AContext, AStreamID, AMaxLength, ATruncated, [&](size_t stream, TMIInfo info) {
+    return MediaInfo_GetI(handle, AContext, stream, index, info);
+  }, AInfoKind);
+}
+
+template <class GetOne>
+std::u16string TMediaLibrary::ReadValue(void* AHandle, TMIStreamKind AContext, intptr_t AStreamID, size_t AMaxLength,
+                                        bool* ATruncated, GetOne AGetOne, TMIInfo AInfoKind) {
+  bool cut = false;
   std::u16string result;
-  for (int32_t i = 0; i < count; ++i) {
-    result += FromMIText(MediaInfo_GetI(handle, AContext, static_cast<size_t>(i), index, Info_Text));
-    if (i != count - 1) result += FMultiSeparator;
+  if (AStreamID != -1) {
+    result = FromMIText(AGetOne(StreamNumber(AStreamID), AInfoKind), AMaxLength, cut);
+  } else {
+    // Every stream of the kind, each read as Info_Text.
+    const int32_t count = StreamCount(AHandle, AContext);
+    for (int32_t i = 0; i < count && !cut; ++i) {
+      result += FromMIText(AGetOne(static_cast<size_t>(i), Info_Text), AMaxLength - result.size(), cut);
+      if (i == count - 1 || cut) continue;
+      if (AMaxLength - result.size() < FMultiSeparator.size()) cut = true;
+      else result += FMultiSeparator;
+    }
   }
+  if (ATruncated != nullptr) *ATruncated = cut;
   return result;
 }
 

@@ -89,17 +89,16 @@ class TMediaLibrary {
   // the call fails, or when there is no instance or no MediaInfo_Open.
   bool LoadFile(const std::u16string& AFileName);
   // A parameter by name of one stream, or with AStreamID -1 of every stream of the kind, joined
-  // by "|" (each read as Info_Text).
+  // by "|" (each read as Info_Text). At most AMaxLength characters of the answer are converted,
+  // and *ATruncated (when given) tells whether it was longer: a value may be huge (a cover's
+  // base64 text), and a caller that must stay within bounds reads only as much as it can take.
   std::u16string GetValue(const std::u16string& MLFieldName, TMIStreamKind AContext, intptr_t AStreamID,
-                          TMIInfo AInfoKind = Info_Text);
-  // As GetValue for one stream, converting at most AMaxLength characters of the answer:
-  // ATruncated tells whether it was longer. For texts that may be huge (a cover's base64 data),
-  // so that reading them costs a bounded copy.
-  std::u16string GetValuePrefix(const std::u16string& MLFieldName, TMIStreamKind AContext, intptr_t AStreamID,
-                                TMIInfo AInfoKind, size_t AMaxLength, bool& ATruncated);
+                          TMIInfo AInfoKind = Info_Text, size_t AMaxLength = SIZE_MAX,
+                          bool* ATruncated = nullptr);
   // As GetValue, with the parameter given by its index.
   std::u16string GetValueI(int32_t MLFieldID, TMIStreamKind AContext, intptr_t AStreamID,
-                           TMIInfo AInfoKind = Info_Text);
+                           TMIInfo AInfoKind = Info_Text, size_t AMaxLength = SIZE_MAX,
+                           bool* ATruncated = nullptr);
   // The library's text report of the open file.
   std::u16string Inform();
   // A library option through the calling thread's instance. Options named "File_..." belong to
@@ -126,6 +125,10 @@ class TMediaLibrary {
   // The calling thread's entry, made on first use; null when none can be made.
   TMLHandle* ThreadEntry();
   TMLHandle* FindOrCreateLocked(uint32_t AThread);
+
+  template <class GetOne>
+  std::u16string ReadValue(void* AHandle, TMIStreamKind AContext, intptr_t AStreamID, size_t AMaxLength,
+                           bool* ATruncated, GetOne AGetOne, TMIInfo AInfoKind);
 
   bool FLoaded = false;
   // Guards FHandles: lookup and creation of one thread's entry never overlap with another

@@ -143,13 +143,30 @@ TEST_F(RealLibrary, OptionAnswersThroughTheInstance) {
 TEST_F(RealLibrary, CoversAreBase64FromTheFirstFileOn) {
   ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
   EXPECT_EQ(lib.GetValue(u"Cover_Data", Stream_General, 0).rfind(u"/9j/", 0), 0u);
-  bool truncated = true;
-  EXPECT_EQ(lib.GetValuePrefix(u"Cover_Data", Stream_General, 0, Info_Text, 4, truncated), u"/9j/");
+}
+
+// Reads bounded in length: a huge value costs only as much as the caller takes.
+TEST_F(RealLibrary, BoundedReadsTellWhetherTheValueWasLonger) {
+  ASSERT_TRUE(lib.LoadFile(Fixture(u"song.mp3")));
+  bool truncated = false;
+  EXPECT_EQ(lib.GetValue(u"Cover_Data", Stream_General, 0, Info_Text, 4, &truncated), u"/9j/");
   EXPECT_TRUE(truncated);
-  EXPECT_EQ(lib.GetValuePrefix(u"Format", Stream_General, 0, Info_Text, 100, truncated), u"MPEG Audio");
+  EXPECT_EQ(lib.GetValue(u"Format", Stream_General, 0, Info_Text, 100, &truncated), u"MPEG Audio");
   EXPECT_FALSE(truncated);
-  EXPECT_EQ(lib.GetValuePrefix(u"Format", Stream_General, 0, Info_Text, 10, truncated), u"MPEG Audio");
+  EXPECT_EQ(lib.GetValue(u"Format", Stream_General, 0, Info_Text, 10, &truncated), u"MPEG Audio");
   EXPECT_FALSE(truncated);
+  const int32_t format = 10;  // some index; the same answer through both forms
+  EXPECT_EQ(lib.GetValueI(format, Stream_General, 0, Info_Text, 3, &truncated),
+            lib.GetValueI(format, Stream_General, 0).substr(0, 3));
+  // Joined streams: the separators count, and the bound holds for the whole.
+  ASSERT_TRUE(lib.LoadFile(Fixture(u"movie.mkv")));
+  EXPECT_EQ(lib.GetValue(u"Language", Stream_Audio, -1), u"en|de");
+  EXPECT_EQ(lib.GetValue(u"Language", Stream_Audio, -1, Info_Text, 5, &truncated), u"en|de");
+  EXPECT_FALSE(truncated);
+  EXPECT_EQ(lib.GetValue(u"Language", Stream_Audio, -1, Info_Text, 4, &truncated), u"en|d");
+  EXPECT_TRUE(truncated);
+  EXPECT_EQ(lib.GetValue(u"Language", Stream_Audio, -1, Info_Text, 2, &truncated), u"en");
+  EXPECT_TRUE(truncated);
 }
 
 TEST_F(RealLibrary, CreateFillReadsTheLibrarysParameterList) {
