@@ -3,8 +3,9 @@
 // and gives it back through DeleteFont and DeleteBrush; the live counters follow both.
 #pragma once
 
-#include "lister/draw_backend.h"
+// owners.h first: it takes back windows.h's CreateFont macro before the interface is declared.
 #include "lister/win32/owners.h"
+#include "lister/draw_backend.h"
 
 namespace corvina::lister::win32 {
 

@@ -522,7 +522,6 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
                                    parent, nullptr, ModuleInstance(), nullptr);
   if (container == nullptr) return nullptr;  // the state and the report go with `owned`
   PinModule();
-  ShowWindow(container, SW_SHOW);
   // From here the container owns the state: its WM_NCDESTROY frees it, on every later path.
   THandles* s = owned.release();
   s->wndParent = container;
@@ -542,11 +541,14 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
   }
   SetWindowLongPtrW(s->wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
   s->wndProc = SetWindowLongPtrW(s->wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListWndProc));
-  ShowWindow(s->wnd, SW_SHOW);
   MarkCurrentView(*s);
 
+  // Filled and fitted while hidden, then shown once: every item added to or move of a visible
+  // list box repaints it, which under Wine made a 100-line report open ten times slower.
   FillListBox(*s);
   FitListBox(*s);
+  ShowWindow(s->wnd, SW_SHOW);
+  ShowWindow(container, SW_SHOW);
 
   if (opened.Message) {
     // The box runs its own message loop: the window may be gone when it returns.

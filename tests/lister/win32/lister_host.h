@@ -50,6 +50,9 @@ class ListerModule {
   std::string DetectString(int size);
   bool HasDetectString() const { return detect_ != nullptr; }
 
+  // Any export by name (null when missing).
+  void* Export(const char* name) const { return lib_ ? reinterpret_cast<void*>(GetProcAddress(lib_, name)) : nullptr; }
+
   int Live(int kind) const;
   // Every counter (containers first), for comparing before and after.
   std::vector<int> AllLive() const;
