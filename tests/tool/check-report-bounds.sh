@@ -50,6 +50,10 @@ XML
   printf '</views><options><DefaultViewMode>V1050</DefaultViewMode></options></listeroptions></Corvina>\n'
 } >"$work/many.xml"
 
+# The same sub-header font with a positive size: its height is what the negative size must give
+# (measured by the platform's fonts, so compared, not written down).
+printf '<Corvina><options><Formats>MP3</Formats></options><listeroptions><display><Header2Font name="Arial" size="15"/></display></listeroptions></Corvina>\n' >"$work/positive.xml"
+
 failures=0
 run() {  # run NAME ARGS... : the JSON of corvina report in $work/NAME.json
   local name=$1
@@ -87,11 +91,13 @@ for l in lines("cover"):
 PY
 }
 
+run positive-size --config positive.xml song.mp3 &&
 run covers-song --config Corvina.xml song.mp3 &&
 verify covers-song '
+positive = json.load(open(sys.argv[1].replace("covers-song", "positive-size")))["options"]
 check(r["view"] == "Covers", "the default view")
 check(o["LineHeight"] == 255 and o["HeaderHeight"] == 255, "heights from the configuration, bounded: %s" % o)
-check(o["Header2Height"] == 19, "a negative font size is its magnitude: %s" % o)
+check(o["Header2Height"] == positive["Header2Height"], "a negative font size is its magnitude: %s" % o)
 check(o["InfoLeftMargin"] == 10000 and o["FieldLeftMargin"] == 0, "margins bounded: %s" % o)
 check(o["CoverLineHeight"] == 255, "a negative cover height gives 255")
 check(r["colors"]["LineBackColor"] == "$0000FF", "blue stays blue")

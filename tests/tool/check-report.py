@@ -4,8 +4,7 @@ views chosen by extension, the standard view, a view by name), copy texts and se
 exit codes and messages, and views made to break the report (tests/tool/report-hostile.xml).
 
 Usage: check-report.py SOURCE_DIR TOOL [EMULATOR] [--quick]
---quick (the Wine runs) checks a few files only; without a picture decoder there (the tool on
-Windows has none) cover lines are not expected.
+--quick (the Wine runs) checks a few files only.
 """
 import concurrent.futures
 import glob
@@ -19,7 +18,6 @@ args = [a for a in sys.argv[1:] if a != "--quick"]
 quick = "--quick" in sys.argv
 src, tool = args[0], args[1]
 emulator = args[2].split() if len(args) > 2 and args[2] else []
-covers = not emulator
 os.chdir(src)
 sample = "dist/Corvina.Sample.xml"
 hostile = "tests/tool/report-hostile.xml"
@@ -147,7 +145,7 @@ for name, cover in cover_cases:
         continue
     r = report_json(name, "--config", sample, "fixtures/media/" + name)
     got = [l["cover"] for l in r["lines"] if l["type"] == "cover"] if r else None
-    want = [cover] if cover and covers else []
+    want = [cover] if cover else []
     if got != want:
         fail(name + " cover", f"{got}, wanted {want}")
 
@@ -240,8 +238,6 @@ if not quick:
     if r:
         got = [(l["name"], l["cover"]) for l in r["lines"]]
         want = [("", {"x": 0, "y": 0, "w": 255, "h": 255, "full_width": 64, "full_height": 64}), ("ok", None)]
-        if not covers:
-            want = want[1:]
         if got != want:
             fail("Absurd", got)
 

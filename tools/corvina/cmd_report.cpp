@@ -1,7 +1,7 @@
 // corvina report: opens the lister's report of a file as the viewer does, optionally switches
 // the view as the View mode menu does, and prints it, for a person or as JSON. The report is the
 // lister's own portable core, run here without a window: fonts and brushes come from the
-// portable draw backend, covers from the Linux picture decoder.
+// portable draw backend and gdk-pixbuf on Linux, GDI and GDI+ (the window layer's own) on Windows.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +22,9 @@
 #include "platform/text.h"
 #ifndef _WIN32
 #include "lister/gtk2/pixbuf_decoder.h"
+#else
+#include "lister/win32/gdi_backend.h"
+#include "lister/win32/gdiplus.h"
 #endif
 
 namespace corvina::tool {
@@ -280,14 +283,17 @@ int RunReport(const std::vector<std::string>& args) {
   if (int rc = Parse(args, o)) return rc;
   if (!SetReportPaths(o)) return 1;
 
-  TPortableDrawBackend backend;
 #ifndef _WIN32
-  std::unique_ptr<TPictureDecoder> decoder = gtk2::CreatePixbufDecoder();
+  TPortableDrawBackend portable;
+  TDrawBackend& backend = portable;
+  std::unique_ptr<TPictureDecoder> owned = gtk2::CreatePixbufDecoder();
+  TPictureDecoder* decoder = owned.get();
 #else
-  // The Windows picture decoder is GDI+ inside the window layer; the tool shows no covers there.
-  std::unique_ptr<TPictureDecoder> decoder;
+  // The window layer's own: fonts measured by GDI, covers decoded by GDI+, as in the lister.
+  TDrawBackend& backend = lister::win32::GdiDrawBackend();
+  TPictureDecoder* decoder = lister::win32::GdiPictureDecoder();
 #endif
-  TOpenResult r = TReport::Open(o.file, TReportPlatform{&backend, decoder.get()}, o.lang);
+  TOpenResult r = TReport::Open(o.file, TReportPlatform{&backend, decoder}, o.lang);
 
   std::u16string copyValues, copyAll;
   std::vector<Search> searches;
