@@ -374,18 +374,21 @@ class SqliteValueCache final : public ValueCache {
 
 }  // namespace
 
+std::optional<std::u16string> CacheLibraryFile() {
+  const auto& opts = config::Options();
+  std::u16string libPath = opts.SqlitePath;
+  if (config::LocateFile(config::Paths().PluginPath, libPath)) return libPath;
+  return config::ResolveLibraryFile(opts.SqlitePath, opts.SqlitePathText);
+}
+
 std::unique_ptr<ValueCache> SetupDatabase(const TFieldHost& host) {
   const auto& opts = config::Options();
   if (!opts.UseBase) return nullptr;
-  std::u16string libPath = opts.SqlitePath;
-  if (!config::LocateFile(config::Paths().PluginPath, libPath)) {
-    auto system = config::ResolveLibraryFile(opts.SqlitePath, opts.SqlitePathText);
-    if (!system) return nullptr;
-    libPath = *system;
-  }
+  auto libPath = CacheLibraryFile();
+  if (!libPath) return nullptr;
   std::shared_ptr<db::Library> library;
   try {
-    library = db::Library::Load(libPath);
+    library = db::Library::Load(*libPath);
   } catch (const db::Error&) {
     return nullptr;
   }

@@ -58,4 +58,8 @@ class ValueCache {
 // A database file that is only busy is kept: its set-up is completed by a later request.
 std::unique_ptr<ValueCache> SetupDatabase(const TFieldHost& host);
 
+// The SQLite library the options name (SqlitePath: as written, under the plugin folder, with
+// variables expanded, or a bare name the system finds); nullopt when there is none.
+std::optional<std::u16string> CacheLibraryFile();
+
 }  // namespace corvina::content

@@ -28,6 +28,12 @@ const Command kCommands[] = {
      "                                       numbers (0, 1, ...) the copy texts are made of (default all);\n"
      "                                       each --find searches on from the last; exit 0 shown,\n"
      "                                       2 declined, 1 configuration error\n"},
+    {"cache", RunCache,
+     "  cache [--config F] stats|purge|vacuum  the content plugin's cache database (BasePath of the\n"
+     "                                       configuration): rows, size, sources, oldest entry; purge\n"
+     "                                       removes the rows of files gone (from folders that are there)\n"
+     "                                       or of another size now; vacuum compacts; a damaged file is\n"
+     "                                       reported (exit 1) and left as it is\n"},
 };
 }  // namespace
 

@@ -23,6 +23,7 @@ int RunParams(const std::vector<std::string>& args);
 int RunScript(const std::vector<std::string>& args);
 int RunView(const std::vector<std::string>& args);
 int RunReport(const std::vector<std::string>& args);
+int RunCache(const std::vector<std::string>& args);
 
 // Shared output helpers.
 std::string JsonString(const std::string& utf8);
