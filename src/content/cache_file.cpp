@@ -61,6 +61,10 @@ struct CacheFile::Impl {
     }
   }
 
+  // The database's size as SQLite counts it: the file's, read through the connection that holds
+  // it open (Windows lets no one else open a file this connection writes).
+  int64_t Bytes() { return Count("PRAGMA page_count;") * Count("PRAGMA page_size;"); }
+
   int64_t Count(const std::string& sql) {
     db::Statement q = database->Prepare(sql);
     return q.Step() ? q.Int64(0) : 0;
@@ -94,7 +98,7 @@ const std::u16string& CacheFile::Path() const { return FImpl->path; }
 CacheStats CacheFile::Stats() {
   CacheStats s;
   try {
-    s.fileBytes = platform::FileSize64(FImpl->path);
+    s.fileBytes = FImpl->Bytes();
     s.freeBytes = FImpl->Count("PRAGMA freelist_count;") * FImpl->Count("PRAGMA page_size;");
     if (FImpl->columns.empty()) return s;
     s.rows = FImpl->Count("SELECT COUNT(*) FROM files;");
@@ -175,14 +179,14 @@ PurgeResult CacheFile::Purge() {
 
 VacuumResult CacheFile::Vacuum() {
   VacuumResult r;
-  r.bytesBefore = platform::FileSize64(FImpl->path);
   try {
+    r.bytesBefore = FImpl->Bytes();
     FImpl->database->Execute("VACUUM;");
+    r.bytesAfter = FImpl->Bytes();
   } catch (const db::Error& e) {
     FImpl->Fail(e.Busy() ? std::string("in use by another program; not compacted, try again when it is free")
                          : std::string("not compacted (") + e.what() + ")");
   }
-  r.bytesAfter = platform::FileSize64(FImpl->path);
   return r;
 }
 
