@@ -42,6 +42,11 @@ std::u16string Fixture(const char16_t* name) {
 
 const char16_t* const kFiles[] = {u"movie.mkv", u"song.mp3", u"clip.mp4", u"sound.flac"};
 
+// The library keeps ParseSpeed for the whole process and it decides most of a file's cost: every
+// benchmark here runs with the sample configuration's value, set by the report's configuration or
+// directly.
+constexpr const char* kParseSpeed = "0.3";
+
 // A plugin folder holding either a configuration without listeroptions or the sample.
 class Folder {
  public:
@@ -53,7 +58,8 @@ class Folder {
     if (sample) {
       xml = platform::ReadFileBytes(EnvOr("CORVINA_BENCH_SAMPLE", CORVINA_BENCH_SAMPLE_DEFAULT)).value_or("");
     } else {
-      xml = "<Corvina><options><MediaInfoPath>" + text::U8(LibraryPath()) + "</MediaInfoPath></options></Corvina>";
+      xml = "<Corvina><options><MediaInfoPath>" + text::U8(LibraryPath()) + "</MediaInfoPath><MediaInfoOptions>"
+            "<Option name=\"ParseSpeed\">" + std::string(kParseSpeed) + "</Option></MediaInfoOptions></options></Corvina>";
     }
     platform::WriteFileBytes(FPath + u"Corvina.xml", xml);
     media::LoadMediaInfoLibrary(LibraryPath());
@@ -91,6 +97,7 @@ void BM_RawOpenInform(benchmark::State& state) {
   const media::MIText file = media::ToMIText(Fixture(kFiles[state.range(0)]));
   const bool fresh = state.range(1) == 0;
   state.SetLabel(text::U8(kFiles[state.range(0)]) + (fresh ? ", new instance" : ", kept instance"));
+  media::MediaInfo_Option(nullptr, L"ParseSpeed", media::ToMIText(text::U16(kParseSpeed)).c_str());
   void* kept = fresh ? nullptr : media::MediaInfo_New();
   for (auto _ : state) {
     void* h = fresh ? media::MediaInfo_New() : kept;
