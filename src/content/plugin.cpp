@@ -143,6 +143,37 @@ void CopyBounded(char* out, const std::string& bytes, int32_t maxlen) {
   out[n] = 0;
 }
 
+// A text for an 8-bit host buffer of maxlen bytes: the longest whole-character start of V whose
+// ANSI form fits with the terminator. Cutting the converted bytes instead could leave the lead
+// byte of a UTF-8 or double-byte (Shift-JIS, GBK ...) character at the end, which the host
+// shows as garbage.
+std::string AnsiCut(std::u16string_view V, int32_t maxlen) {
+  const size_t room = maxlen > 0 ? static_cast<size_t>(maxlen) - 1 : 0;
+  std::string whole = platform::Utf16ToAnsi(V);
+  if (whole.size() <= room) return whole;
+  // Where a character may end: never between the two halves of a surrogate pair. Every character
+  // takes at least one byte, so no cut beyond `room` characters can fit.
+  std::vector<size_t> ends{0};
+  for (size_t i = 0; i < V.size() && ends.size() <= room; ++i) {
+    const bool pair = V[i] >= 0xD800 && V[i] <= 0xDBFF && i + 1 < V.size() && V[i + 1] >= 0xDC00 && V[i + 1] <= 0xDFFF;
+    if (pair) ++i;
+    ends.push_back(i + 1);
+  }
+  size_t lo = 0, hi = ends.size() - 1;  // ends[lo] fits; the answer is in [lo, hi]
+  std::string best;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    std::string part = platform::Utf16ToAnsi(V.substr(0, ends[mid]));
+    if (part.size() <= room) {
+      lo = mid;
+      best = std::move(part);
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return best;
+}
+
 // Steps 6 to 13 of the sequence on a state whose log and options are in place. An error raised
 // by a step ends the sequence there; what was built before it stays usable.
 void BuildState(ContentState& st, config::XmlNode root, const std::u16string& mediaInfoPath) {
@@ -251,13 +282,18 @@ int32_t GetSupportedField(int32_t FieldIndex, char* FieldName, char* Units, int3
   // still gets the name.
   if (FieldName == nullptr || maxlen <= 0) return ft_nomorefields;
   const TField* f = st->FieldHost->GetField(FieldIndex);
-  CopyBounded(FieldName, f->FUFName, maxlen);
-  std::string units;
+  // The name goes as its UTF-8 bytes, cut before a character that does not fit whole.
+  const std::string& name = f->FUFName;
+  size_t cut = std::min(name.size(), static_cast<size_t>(maxlen) - 1);
+  if (cut < name.size())
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  CopyBounded(FieldName, name.substr(0, cut), maxlen);
+  std::u16string units;
   for (int32_t i = 0; i < f->UnitCount(); ++i) {
-    if (i) units += '|';
-    units += platform::Utf16ToAnsi(text::Utf8ToUtf16(f->GetFieldUnit(i)->FUFName));
+    if (i) units += u'|';
+    units += text::Utf8ToUtf16(f->GetFieldUnit(i)->FUFName);
   }
-  CopyBounded(Units, units, maxlen);
+  CopyBounded(Units, AnsiCut(units, maxlen), maxlen);
   return f->FFieldType;
 }
 
@@ -374,7 +410,7 @@ int32_t GetValueA(const char* FileName, int32_t FieldIndex, int32_t UnitIndex, v
   const int32_t R = ComputeValue(st, platform::AnsiToUtf16(FileName), FieldIndex, UnitIndex, V);
   if (R <= 0 || IsNumberType(R)) return R > 0 ? ConvertValue(V, R, FieldValue, maxlen) : R;
   // A text: the whole value in the ANSI code page, cut to the host's buffer.
-  CopyBounded(static_cast<char*>(FieldValue), platform::Utf16ToAnsi(V), maxlen);
+  CopyBounded(static_cast<char*>(FieldValue), AnsiCut(V, maxlen), maxlen);
   return ft_string;
 }
 

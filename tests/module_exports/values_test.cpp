@@ -192,6 +192,30 @@ TEST_F(Values, FileIsReadOnceForAllItsFields) {
   EXPECT_EQ(V(movie, 0), "");
 }
 
+TEST_F(Values, EightBitTextIsCutAtWholeCharacters) {
+  Start("<Formats>WMA</Formats>");
+  const auto wma = Media(u"emoji.wma");
+  const std::u16string wide = U16(V(wma, 10));
+  ASSERT_EQ(wide, u"WMA \U0001F3B9 keys");
+  const std::string ansiName = platform::Utf16ToAnsi(wma);
+  // Whatever the code page makes of the emoji (four UTF-8 bytes, or a replacement), every cut
+  // is the ANSI form of a whole-character start of the title, the longest that fits.
+  std::vector<std::string> starts;
+  for (size_t k = 0; k <= wide.size(); ++k) {
+    if (k == 5) continue;  // inside the surrogate pair
+    starts.push_back(platform::Utf16ToAnsi(std::u16string_view(wide).substr(0, k)));
+  }
+  for (int32_t maxlen = 1; maxlen <= static_cast<int32_t>(starts.back().size()) + 1; ++maxlen) {
+    char buf[64];
+    std::memset(buf, 'Z', sizeof buf);
+    ASSERT_EQ(f_.GetValueA(ansiName, 10, 0, buf, maxlen, 0), ft_string);
+    std::string expected;
+    for (const auto& s : starts)
+      if (s.size() + 1 <= static_cast<size_t>(maxlen)) expected = s;
+    EXPECT_EQ(std::string(buf), expected) << "maxlen " << maxlen;
+  }
+}
+
 TEST_F(Values, NumberedImagesAreEachTheirOwnFile) {
   Start("<Formats>PNG</Formats>");
   // A folder of numbered pictures must not be read as one image sequence of all of them.
