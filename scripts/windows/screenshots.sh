@@ -49,9 +49,9 @@ fi
 mkdir -p "$WINEPREFIX/drive_c/Media"
 cp "$repo_root/fixtures/media/"{movie.mkv,song.mp3,clip.mp4} "$WINEPREFIX/drive_c/Media/"
 shoot() {
-  local file=$1 name=$2
+  local file=$1 name=$2 size=$3
   wine "$build/bin/corvina.exe" view "C:\\Media\\$file" --config "Z:$repo_root/dist/Corvina.Sample.xml" \
-       --size 760x520 --close-after 6000 >/dev/null 2>&1 &
+       --size "$size" --close-after 6000 >/dev/null 2>&1 &
   local pid=$!
   sleep 4
   ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$out/.full.png"
@@ -64,6 +64,6 @@ shoot() {
   wait "$pid" || true
   echo "screenshots.sh: $out/$name"
 }
-shoot movie.mkv lister-movie.png
-shoot song.mp3 lister-song.png
-shoot clip.mp4 lister-clip.png
+shoot movie.mkv lister-movie.png 640x190
+shoot song.mp3 lister-song.png 640x520
+shoot clip.mp4 lister-clip.png 640x170
