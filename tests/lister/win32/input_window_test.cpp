@@ -230,6 +230,19 @@ TEST_F(WindowTest, SearchSelectsTheLineOrSaysNotFound) {
   EXPECT_EQ(SelectedItems(lb), std::vector<int>{1});
 }
 
+TEST_F(WindowTest, HostClosesTheWindowWhileNotFoundShows) {
+  HWND lb = Open(L"movie.mkv");
+  ASSERT_NE(lb, nullptr);
+  HWND w = GetParent(lb);
+  MessageBoxWatcher boxes([&] { host_.PostAction([&] { module_.Close(w); }); });
+  EXPECT_EQ(module_.Search(w, L"no such text", 1), 0);
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(module_.Live(pkContainers), 0);
+  EXPECT_EQ(module_.Live(pkState), 0);
+  windows_.clear();
+}
+
 TEST_F(WindowTest, PaintsLinesByTypeAndSelection) {
   HWND lb = Open(L"movie.mkv");
   ASSERT_NE(lb, nullptr);

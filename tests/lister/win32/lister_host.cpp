@@ -61,7 +61,20 @@ LRESULT CALLBACK HostProc(HWND, UINT, WPARAM, LPARAM);
 std::mutex g_postedLock;
 std::vector<HostWindows::Posted> g_posted;
 
+std::mutex g_actionLock;
+std::vector<std::function<void()>> g_actions;
+constexpr UINT kRunAction = WM_APP + 1;
+
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kRunAction) {
+    std::vector<std::function<void()>> run;
+    {
+      std::lock_guard<std::mutex> lock(g_actionLock);
+      run.swap(g_actions);
+    }
+    for (auto& a : run) a();
+    return 0;
+  }
   if (msg == WM_CLOSE || msg == WM_KEYDOWN) {
     std::lock_guard<std::mutex> lock(g_postedLock);
     g_posted.push_back({hwnd, msg, wp, lp});
@@ -210,6 +223,14 @@ std::vector<HostWindows::Posted> HostWindows::TakePosted() {
   return out;
 }
 
+void HostWindows::PostAction(std::function<void()> action) {
+  {
+    std::lock_guard<std::mutex> lock(g_actionLock);
+    g_actions.push_back(std::move(action));
+  }
+  PostMessageW(lister_, kRunAction, 0, 0);
+}
+
 void Pump() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -220,7 +241,7 @@ void Pump() {
 
 // ---- message boxes ----------------------------------------------------------------------------------
 
-MessageBoxWatcher::MessageBoxWatcher() {
+MessageBoxWatcher::MessageBoxWatcher(std::function<void()> AOnBox) : onBox_(std::move(AOnBox)) {
   thread_ = std::thread([this] {
     while (!stop_.load()) {
       // Only this process's boxes: parallel test processes share Wine's desktop.
@@ -239,7 +260,11 @@ MessageBoxWatcher::MessageBoxWatcher() {
           std::lock_guard<std::mutex> lock(lock_);
           boxes_.push_back({caption, text, hasIcon, GetWindow(w, GW_OWNER)});
         }
-        PostMessageW(w, WM_COMMAND, IDOK, 0);
+        if (onBox_) {
+          onBox_();
+          Sleep(50);  // the box's own loop runs what was posted
+        }
+        if (IsWindow(w)) PostMessageW(w, WM_COMMAND, IDOK, 0);
         // Wait for it to go, so it is not seen twice.
         for (int i = 0; i < 200 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(5);
         break;

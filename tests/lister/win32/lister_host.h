@@ -85,6 +85,9 @@ class HostWindows {
     LPARAM lp;
   };
   std::vector<Posted> TakePosted();
+  // Runs an action on the host's thread the next time its messages are dispatched (a modal loop
+  // of the plugin's included): for a host that acts while the plugin waits for a user.
+  void PostAction(std::function<void()> action);
 
  private:
   HWND lister_ = nullptr;
@@ -99,7 +102,8 @@ void Pump();
 // caption and text.
 class MessageBoxWatcher {
  public:
-  MessageBoxWatcher();
+  // AOnBox runs on the watcher's thread when a box appears, before it is answered.
+  explicit MessageBoxWatcher(std::function<void()> AOnBox = nullptr);
   ~MessageBoxWatcher();
   struct Box {
     std::wstring caption, text;
@@ -112,6 +116,7 @@ class MessageBoxWatcher {
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::vector<Box> boxes_;
+  std::function<void()> onBox_;
   std::thread thread_;
 };
 
