@@ -12,7 +12,7 @@ SUDO=""
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libpugixml-dev googletest libgtest-dev libbenchmark-dev
       libmediainfo0v5 libmediainfo-dev libsqlite3-0 libsqlite3-dev
-      libgdk-pixbuf-2.0-dev)
+      libgdk-pixbuf-2.0-dev libgtk2.0-dev)
 if [ "$want_tests" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64
          libz-mingw-w64-dev wine wine64 wine32:i386 xvfb xauth ffmpeg

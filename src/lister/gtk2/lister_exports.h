@@ -1,0 +1,22 @@
+// The lister exports of the Linux lister module, as its export table calls them. Widgets travel
+// as plain pointers, so the export table needs no GUI header.
+#pragma once
+
+#include <cstdint>
+
+namespace corvina::lister::gtk2 {
+
+// The report's widget, added to and shown in AParent (the host's GtkContainer, a GtkLayout in
+// Double Commander), or null when the plugin does not show the file (or failed, after the message
+// the report asked for). The host sizes and places the widget; ListCloseWindow destroys it.
+void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t AShowFlags);
+// Destroys a widget made by ListLoadW; anything else (null, a destroyed widget, a widget that is
+// not ours) is left alone.
+void ListCloseWindow(void* AWindow);
+int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
+int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
+
+// Report widgets alive in this process.
+int LiveWidgets();
+
+}  // namespace corvina::lister::gtk2
