@@ -547,7 +547,9 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
   g_signal_connect(s.Area, "motion-notify-event", G_CALLBACK(OnMotion), &s);
   g_signal_connect(s.Area, "scroll-event", G_CALLBACK(OnScroll), &s);
   g_signal_connect(s.Area, "key-press-event", G_CALLBACK(OnKeyPress), &s);
-  g_signal_connect(s.Scrolled, "grab-focus", G_CALLBACK(OnGrabFocus), &s);
+  // After the scrolled window's own handler, which would keep the focus for itself.
+  GTK_WIDGET_UNSET_FLAGS(s.Scrolled, GTK_CAN_FOCUS);
+  g_signal_connect_after(s.Scrolled, "grab-focus", G_CALLBACK(OnGrabFocus), &s);
   // From here the widget owns the state: its "destroy" frees it, on every later path.
   g_signal_connect(s.Scrolled, "destroy", G_CALLBACK(OnDestroy), owned.release());
   g_registry[s.Scrolled] = &s;

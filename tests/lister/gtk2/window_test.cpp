@@ -1,0 +1,527 @@
+// The Linux lister module as Double Commander hosts it, under Xvfb: the module loaded from a
+// plugin folder of its own, a top-level window with a GtkLayout as the parent, and the user's
+// actions synthesized as GDK events through GTK's own dispatch (keys to the top-level window,
+// which hands them to the focused widget; buttons to the layout's window). What the window did is
+// read back as the host or a user would see it: the clipboard, the menu on the screen, the
+// message box, the pixels of the layout's window, the pointer's cursor.
+#include <dlfcn.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* Env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? v : fallback;
+}
+
+std::string Fixture(const std::string& name) { return std::string(CORVINA_TEST_FIXTURES_DEFAULT) + "/" + name; }
+
+std::u16string U16(const std::string& s) {
+  glong n = 0;
+  gunichar2* w = g_utf8_to_utf16(s.c_str(), -1, nullptr, &n, nullptr);
+  std::u16string r(reinterpret_cast<const char16_t*>(w), static_cast<size_t>(n));
+  g_free(w);
+  return r;
+}
+
+// Colours the pixels are checked against (configuration order: red in the high byte).
+const char kDisplay[] =
+    "<HeaderHeight>30</HeaderHeight><Header2Height>24</Header2Height><LineHeight>20</LineHeight>"
+    "<CoverLineHeight>100</CoverLineHeight>"
+    "<HeaderBackColor>$203040</HeaderBackColor><Header2BackColor>$405060</Header2BackColor>"
+    "<LineBackColor>$E0F0E0</LineBackColor><LineBackColorSecond>$E0E0F0</LineBackColorSecond>"
+    "<BackColor>$FFFFF0</BackColor><CoverLineBackColor>$102010</CoverLineBackColor>"
+    "<HighlightBackColor>$800000</HighlightBackColor><HighlightTextColor>$FFFFFF</HighlightTextColor>";
+
+const char kViews[] =
+    "<view name='Short' extensions='mkv'><![CDATA["
+    "LineAddHeader('General'); LineAddField('Format'); LineAddField('Title');"
+    "LineAddHeader('Video', 2); LineAddField('Width', 'Video');"
+    "]]></view>"
+    "<view name='Cover' extensions='mp3'><![CDATA[LineAddHeader('Tags'); LineAddField('Title'); "
+    "LineAddCover('Cover', 200);]]></view>";
+
+using LoadWFn = GtkWidget* (*)(void*, const char16_t*, int32_t);
+using LoadFn = GtkWidget* (*)(void*, const char*, int32_t);
+using CloseFn = void (*)(void*);
+using CommandFn = int32_t (*)(void*, int32_t, int32_t);
+using SearchWFn = int32_t (*)(void*, const char16_t*, int32_t);
+using SearchFn = int32_t (*)(void*, const char*, int32_t);
+
+void Pump() {
+  for (int i = 0; i < 50 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  gdk_window_process_all_updates();
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// The module copied into a plugin folder with its configuration beside it, loaded as the host
+// loads it (once per process: Double Commander's GTK build never unloads a lister).
+struct Module {
+  std::string dir;
+  void* lib = nullptr;
+  LoadWFn loadW = nullptr;
+  LoadFn load = nullptr;
+  CloseFn close = nullptr;
+  CommandFn command = nullptr;
+  SearchWFn searchW = nullptr;
+  SearchFn search = nullptr;
+
+  static Module& Get() {
+    static Module m;
+    return m;
+  }
+
+ private:
+  Module() {
+    char tmpl[] = "/tmp/corvina-gtk2-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    dir = tmpl;
+    std::ifstream in(CORVINA_TEST_LISTER_MODULE, std::ios::binary);
+    std::ofstream(dir + "/Corvina.wlx", std::ios::binary) << in.rdbuf();
+    std::ofstream(dir + "/Corvina.xml", std::ios::binary)
+        << "<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>"
+        << Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT)
+        << "</MediaInfoPath></options><listeroptions><display>" << kDisplay << "</display><views>" << kViews
+        << "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>";
+    lib = dlopen((dir + "/Corvina.wlx").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return;
+    loadW = reinterpret_cast<LoadWFn>(dlsym(lib, "ListLoadW"));
+    load = reinterpret_cast<LoadFn>(dlsym(lib, "ListLoad"));
+    close = reinterpret_cast<CloseFn>(dlsym(lib, "ListCloseWindow"));
+    command = reinterpret_cast<CommandFn>(dlsym(lib, "ListSendCommand"));
+    searchW = reinterpret_cast<SearchWFn>(dlsym(lib, "ListSearchTextW"));
+    search = reinterpret_cast<SearchFn>(dlsym(lib, "ListSearchText"));
+  }
+};
+
+// Keys that reached the host's top-level window because the plugin's widget did not take them.
+std::vector<guint> g_hostKeys;
+gboolean RecordHostKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  g_hostKeys.push_back(e->keyval);
+  return TRUE;
+}
+
+void WeakNotify(gpointer data, GObject*) { *static_cast<bool*>(data) = true; }
+
+class GtkListerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module& m = Module::Get();
+    ASSERT_NE(m.lib, nullptr) << dlerror();
+    ASSERT_TRUE(m.loadW && m.load && m.close && m.command && m.searchW && m.search);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 600, 400);
+    layout_ = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), layout_);
+    g_signal_connect_after(window_, "key-press-event", G_CALLBACK(RecordHostKey), nullptr);
+    gtk_widget_show_all(window_);
+    g_hostKeys.clear();
+    Pump();
+  }
+  void TearDown() override {
+    if (widget_ != nullptr && !gone_) Module::Get().close(widget_);
+    gtk_widget_destroy(window_);
+    Pump();
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  }
+
+  // Opens a file as Double Commander does: ListLoadW, then the widget placed and sized by the host.
+  GtkWidget* Open(const std::string& file) {
+    widget_ = Module::Get().loadW(layout_, U16(Fixture(file)).c_str(), 0);
+    if (widget_ == nullptr) return nullptr;
+    gone_ = false;
+    g_object_weak_ref(G_OBJECT(widget_), WeakNotify, &gone_);
+    gtk_widget_set_uposition(widget_, 0, -1);
+    gtk_widget_set_usize(widget_, 600, 400);
+    gtk_widget_grab_focus(widget_);
+    Pump();
+    return widget_;
+  }
+
+  GtkWidget* Area() const { return gtk_bin_get_child(GTK_BIN(widget_)); }
+  GdkWindow* Bin() const { return gtk_layout_get_bin_window(GTK_LAYOUT(Area())); }
+
+  void Key(guint keyval, guint state = 0) {
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(window_->window));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.state = state;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &n) && n > 0)
+      e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+    Pump();
+  }
+
+  void Button(GdkEventType type, guint button, double x, double y, guint state = 0) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(Bin()));
+    e->button.send_event = TRUE;
+    e->button.time = GDK_CURRENT_TIME;  // a later time than the server's makes grabs fail
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = button;
+    e->button.state = state;
+    e->button.device = gdk_device_get_core_pointer();
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+    Pump();
+  }
+  void Click(guint button, double x, double y, guint state = 0) {
+    Button(GDK_BUTTON_PRESS, button, x, y, state);
+    Button(GDK_BUTTON_RELEASE, button, x, y, state);
+  }
+  void Move(double x, double y) {
+    GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+    e->motion.window = GDK_WINDOW(g_object_ref(Bin()));
+    e->motion.send_event = TRUE;
+    e->motion.time = GDK_CURRENT_TIME;
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.device = gdk_device_get_core_pointer();
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+    Pump();
+  }
+
+  static std::string Clipboard() {
+    gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string r = t != nullptr ? t : "<none>";
+    g_free(t);
+    return r;
+  }
+  static void SetClipboard(const char* text) { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text, -1); }
+
+  // The layout's window as painted now: 0xRRGGBB.
+  uint32_t Pixel(int x, int y) {
+    gtk_widget_queue_draw(Area());
+    Pump();
+    GdkPixbuf* p = gdk_pixbuf_get_from_drawable(nullptr, Bin(), nullptr, x, y, 0, 0, 1, 1);
+    if (p == nullptr) return 0xFFFFFFFFu;
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    uint32_t rgb = (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
+    g_object_unref(p);
+    return rgb;
+  }
+
+  // The context menu on the screen, when one is.
+  static GtkWidget* ShownMenu() {
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr; l = l->next) {
+      GtkWidget* w = GTK_WIDGET(l->data);
+      GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+      if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(w) &&
+          gtk_menu_get_attach_widget(GTK_MENU(child)) == nullptr)
+        found = child;
+    }
+    g_list_free(tops);
+    return found;
+  }
+
+  // An item's texts, joined by a tab (name, then shortcut).
+  static std::string ItemText(GtkWidget* item) {
+    std::string r;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+      if (GTK_IS_LABEL(w)) {
+        if (!r.empty()) r += '\t';
+        r += gtk_label_get_text(GTK_LABEL(w));
+      } else if (GTK_IS_CONTAINER(w)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* k = kids; k != nullptr; k = k->next) walk(GTK_WIDGET(k->data));
+        g_list_free(kids);
+      }
+    };
+    walk(item);
+    return r;
+  }
+
+  static std::vector<GtkWidget*> Items(GtkWidget* menu) {
+    std::vector<GtkWidget*> r;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* k = kids; k != nullptr; k = k->next)
+      if (gtk_widget_get_visible(GTK_WIDGET(k->data))) r.push_back(GTK_WIDGET(k->data));
+    g_list_free(kids);
+    return r;
+  }
+
+  static GtkWidget* ItemNamed(GtkWidget* menu, const std::string& text) {
+    for (GtkWidget* item : Items(menu))
+      if (ItemText(item) == text) return item;
+    return nullptr;
+  }
+
+  // Right button down and up over a row: the selection rule, then the menu.
+  GtkWidget* OpenMenu(double x, double y) {
+    Click(3, x, y);
+    return ShownMenu();
+  }
+  void Choose(GtkWidget* menu, GtkWidget* item) {
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    Pump();
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* layout_ = nullptr;
+  GtkWidget* widget_ = nullptr;
+  bool gone_ = true;
+};
+
+// The rows of the Short view of movie.mkv with the test's heights: header 30, four rows of 20 and
+// 24 (the sub-header), so row i's middle is at these y.
+constexpr double kRowY[] = {15, 40, 60, 82, 104};
+// A copy of nothing replaces the clipboard's text with an empty one, which GTK reads as none.
+const char kEmptyCopy[] = "<none>";
+const char kValues[] = "Matroska\r\nCorvina test movie\r\n320 pixel\r\n";
+const char kAll[] = "General\r\nFormat : Matroska\r\nTitle : Corvina test movie\r\nVideo\r\nWidth : 320 pixel\r\n";
+
+TEST_F(GtkListerTest, LivesInTheHostsLayoutAndGoesWithEitherSide) {
+  GtkWidget* w = Open("movie.mkv");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(w), layout_);
+  EXPECT_TRUE(gtk_widget_get_visible(w));
+  EXPECT_TRUE(gtk_widget_is_focus(Area())) << "the host's focus goes on to the report";
+  // Not ours: ignored, no crash.
+  Module::Get().close(layout_);
+  Module::Get().close(nullptr);
+  EXPECT_EQ(Module::Get().command(layout_, 1, 0), 0);
+  EXPECT_EQ(Module::Get().searchW(nullptr, u"x", 1), 0);
+  Module::Get().close(w);
+  Pump();
+  EXPECT_TRUE(gone_) << "ListCloseWindow destroys and releases the widget";
+  EXPECT_EQ(gtk_container_get_children(GTK_CONTAINER(layout_)), nullptr);
+  // The host destroying its container first takes the report with it; the closed widget is then
+  // unknown to the module.
+  w = Open("movie.mkv");
+  ASSERT_NE(w, nullptr);
+  gtk_widget_destroy(layout_);
+  Pump();
+  EXPECT_TRUE(gone_);
+  Module::Get().close(w);
+  EXPECT_EQ(Module::Get().command(w, 3, 0), 0);
+  widget_ = nullptr;
+  // A file the plugin does not handle, a missing file and no parent give no widget.
+  layout_ = gtk_layout_new(nullptr, nullptr);
+  EXPECT_EQ(Module::Get().loadW(layout_, U16(Fixture("EXPECTED.md")).c_str(), 0), nullptr);
+  EXPECT_EQ(Module::Get().loadW(nullptr, U16(Fixture("movie.mkv")).c_str(), 0), nullptr);
+  EXPECT_EQ(Module::Get().loadW(layout_, nullptr, 0), nullptr);
+  // The 8-bit entry takes the name in the system's character set (UTF-8 here), Cyrillic included.
+  GtkWidget* a = Module::Get().load(layout_, Fixture("Тест.mp3").c_str(), 0);
+  EXPECT_NE(a, nullptr);
+  if (a != nullptr) Module::Get().close(a);
+  g_object_ref_sink(layout_);
+  g_object_unref(layout_);
+}
+
+TEST_F(GtkListerTest, PaintsTheRowsInTheirColours) {
+  ASSERT_NE(Open("movie.mkv"), nullptr);
+  // Header, info line, second info line (alternating), sub-header, info, then the background.
+  EXPECT_EQ(Pixel(590, 2), 0x203040u);
+  EXPECT_EQ(Pixel(590, 40), 0xE0F0E0u);
+  EXPECT_EQ(Pixel(590, 60), 0xE0E0F0u);
+  EXPECT_EQ(Pixel(590, 82), 0x405060u);
+  EXPECT_EQ(Pixel(590, 104), 0xE0F0E0u);
+  EXPECT_EQ(Pixel(590, 200), 0xFFFFF0u);
+  // A selected line takes the highlight colour over its whole width.
+  Click(1, 300, kRowY[2]);
+  EXPECT_EQ(Pixel(590, 60), 0x800000u);
+  EXPECT_EQ(Pixel(590, 40), 0xE0F0E0u);
+  // Text is painted on the rows: some pixel of the header row's left part is not its background.
+  int ink = 0;
+  for (int x = 0; x < 120; ++x)
+    if (Pixel(x, 15) != 0x203040u) ++ink;
+  EXPECT_GT(ink, 0);
+}
+
+TEST_F(GtkListerTest, CopiesTheSelectionByKeysMenuAndHost) {
+  ASSERT_NE(Open("movie.mkv"), nullptr);
+  Module::Get().command(widget_, 3, 0);  // lc_selectall
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::string want;
+  } cases[] = {
+      {"Ctrl+C", [&] { Key(GDK_c, GDK_CONTROL_MASK); }, kValues},
+      {"Ctrl+Alt+C", [&] { Key(GDK_c, GDK_CONTROL_MASK | GDK_MOD1_MASK); }, kAll},
+      {"C alone", [&] { Key(GDK_c); }, "sentinel"},
+      {"lc_copy", [&] { Module::Get().command(widget_, 1, 0); }, kValues},
+      {"other command", [&] { Module::Get().command(widget_, 2, 0); }, "sentinel"},
+  };
+  for (const Case& c : cases) {
+    SetClipboard("sentinel");
+    c.act();
+    EXPECT_EQ(Clipboard(), c.want) << c.what;
+  }
+  // Keys of the table's "to the host" kind, and Escape, reach the host's window; the copy keys,
+  // C and N do not.
+  g_hostKeys.clear();
+  Key(GDK_Escape);
+  Key(GDK_F3);
+  Key(GDK_n);
+  Key(GDK_c);
+  EXPECT_EQ(g_hostKeys, (std::vector<guint>{GDK_Escape, GDK_F3}));
+  // Clicks: one line, Ctrl adds, Shift extends from the last click.
+  Click(1, 10, kRowY[1]);
+  Click(1, 10, kRowY[4], GDK_CONTROL_MASK);
+  SetClipboard("");
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), "Matroska\r\n320 pixel\r\n");
+  Click(1, 10, kRowY[2], GDK_SHIFT_MASK);
+  Key(GDK_c, GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  EXPECT_EQ(Clipboard(), "Title : Corvina test movie\r\nVideo\r\nWidth : 320 pixel\r\n");
+}
+
+TEST_F(GtkListerTest, ContextMenuCopiesSwitchesViewsAndFollowsTheRightClickRule) {
+  ASSERT_NE(Open("movie.mkv"), nullptr);
+  Click(1, 10, kRowY[1]);
+  Click(1, 10, kRowY[2], GDK_CONTROL_MASK);
+  // A right click inside the selection keeps it; the menu opens.
+  GtkWidget* menu = OpenMenu(10, kRowY[2]);
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> texts;
+  for (GtkWidget* item : Items(menu)) texts.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : ItemText(item));
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "COPY DATA\tCtrl+C");
+  EXPECT_EQ(texts[1], "COPY ALL\tCtrl+Alt+C");
+  EXPECT_EQ(texts[2], "VIEW MODE");
+  EXPECT_EQ(texts[3], "-");
+  EXPECT_EQ(texts[4].rfind("MediaInfoLib - v", 0), 0u) << texts[4];
+  EXPECT_FALSE(gtk_widget_is_sensitive(Items(menu)[4])) << "the version item is disabled";
+  Choose(menu, ItemNamed(menu, "COPY ALL\tCtrl+Alt+C"));
+  EXPECT_EQ(Clipboard(), "Format : Matroska\r\nTitle : Corvina test movie\r\n");
+  // A right click outside the selection selects that line alone.
+  menu = OpenMenu(10, kRowY[4]);
+  ASSERT_NE(menu, nullptr);
+  Choose(menu, ItemNamed(menu, "COPY DATA\tCtrl+C"));
+  EXPECT_EQ(Clipboard(), "320 pixel\r\n");
+
+  // View mode: the views in order, then Standard Inform; the radio mark on the view shown.
+  menu = OpenMenu(10, kRowY[0]);
+  ASSERT_NE(menu, nullptr);
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ItemNamed(menu, "VIEW MODE")));
+  ASSERT_NE(sub, nullptr);
+  std::vector<std::string> views;
+  std::vector<bool> marks;
+  for (GtkWidget* item : Items(sub)) {
+    views.push_back(ItemText(item));
+    marks.push_back(GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+  }
+  EXPECT_EQ(views, (std::vector<std::string>{"SHORT", "COVER", "STANDARD INFORM"}));
+  EXPECT_EQ(marks, (std::vector<bool>{true, false, false}));
+  Choose(menu, ItemNamed(sub, "STANDARD INFORM"));
+  Module::Get().command(widget_, 3, 0);
+  Key(GDK_c, GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  std::string standard = Clipboard();
+  EXPECT_NE(standard.find("Matroska"), std::string::npos);
+  EXPECT_NE(standard, kAll);
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "STANDARD INFORM"))));
+  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "SHORT"))));
+  // And back: the configured view again, nothing selected after the switch.
+  menu = OpenMenu(10, kRowY[0]);
+  ASSERT_NE(menu, nullptr);
+  Choose(menu, ItemNamed(sub, "SHORT"));
+  SetClipboard("sentinel");
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), kEmptyCopy);
+  Module::Get().command(widget_, 3, 0);
+  Key(GDK_c, GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  EXPECT_EQ(Clipboard(), kAll);
+}
+
+// Answers the first message box of this process with OK, recording its title and text.
+struct BoxWatch {
+  std::string title, text;
+  static gboolean Poll(gpointer data) {
+    auto* self = static_cast<BoxWatch*>(data);
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr; l = l->next) {
+      if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+      self->title = gtk_window_get_title(GTK_WINDOW(l->data));
+      gchar* t = nullptr;
+      g_object_get(l->data, "text", &t, nullptr);
+      self->text = t != nullptr ? t : "";
+      g_free(t);
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+      g_list_free(tops);
+      return FALSE;
+    }
+    g_list_free(tops);
+    return TRUE;
+  }
+};
+
+TEST_F(GtkListerTest, SearchSelectsTheLineFoundOrSaysNotFound) {
+  ASSERT_NE(Open("movie.mkv"), nullptr);
+  EXPECT_EQ(Module::Get().searchW(widget_, u"TEST MOVIE", 1), 0);  // lcs_findfirst, any case
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), "Corvina test movie\r\n");
+  EXPECT_EQ(Pixel(590, kRowY[2]), 0x800000u);
+  // The 8-bit search finds the same way.
+  Module::Get().search(widget_, "pixel", 1);
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), "320 pixel\r\n");
+  BoxWatch watch;
+  guint source = g_timeout_add(20, &BoxWatch::Poll, &watch);
+  Module::Get().searchW(widget_, u"nowhere", 1);
+  if (watch.title.empty()) g_source_remove(source);
+  EXPECT_EQ(watch.title, "Not found");
+  EXPECT_NE(watch.text.find("nowhere"), std::string::npos);
+  SetClipboard("sentinel");
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), kEmptyCopy) << "nothing stays selected after Not found";
+}
+
+TEST_F(GtkListerTest, CoverShowsAHandAndEnlargesOnAClick) {
+  ASSERT_NE(Open("song.mp3"), nullptr);
+  // Cover view: header 30, title 20, then the cover row of 100 with the picture at (200, 3).
+  const double coverY = 50 + 50;
+  EXPECT_EQ(Pixel(590, coverY), 0x102010u) << "the cover row's own colour right of the picture";
+  EXPECT_NE(Pixel(220, coverY), 0x102010u) << "the picture is painted in its row";
+  Move(220, coverY);
+  GdkCursor* c = gdk_window_get_cursor(Bin());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(c), GDK_HAND2);
+  Move(590, coverY);
+  EXPECT_EQ(gdk_window_get_cursor(Bin()), nullptr) << "the arrow beside the picture";
+  // A click on the picture shows it enlarged, centred over the report; the next click hides it.
+  EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
+  Click(1, 220, coverY);
+  EXPECT_NE(Pixel(300, 200), 0xFFFFF0u);
+  // Scrolling and the menu wait while it is shown; a right click hides it.
+  Click(1, 300, 300);
+  EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
+  Click(1, 220, coverY);
+  EXPECT_NE(Pixel(300, 200), 0xFFFFF0u);
+  Click(3, 300, 300);
+  EXPECT_EQ(ShownMenu(), nullptr);
+  EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "no display: run under Xvfb\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
