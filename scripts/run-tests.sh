@@ -38,7 +38,7 @@ run_preset linux ""
 # The threaded tests once more under ThreadSanitizer.
 run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests" -R "Thread|Concurrent"
 # A real host: Double Commander under Xvfb with the optimized module.
-run_preset linux-release "corvina_module corvina" -L e2e
+run_preset linux-release "corvina_module corvina_lister_module corvina" -L e2e
 # The fuzz targets (interpreter; configuration readers; cover data) still build, and every input of their
 # corpora still runs clean.
 stamp "fuzz targets: build and replay the corpora"

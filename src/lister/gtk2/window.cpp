@@ -367,14 +367,17 @@ void SetCoverCursor(const TListerState& s, double x, double y) {
 
 // ---- events --------------------------------------------------------------------------------------------
 
-// The quick-view panel puts the viewer inside the file manager's main window; a lister window of
-// its own is a top-level window that holds the viewer alone. Told apart by the top-level window's
-// modality to nothing else: the main window has the file panels, a viewer window only the lister.
+// A lister window of its own, or the quick-view panel inside the file manager's main window.
+// Double Commander's viewer form hands over its client area (a GtkLayout in a GtkScrolledWindow
+// in the form's GtkVBox); the form of a lister window of its own is the top-level GtkWindow
+// itself, while the quick-view panel's form sits in the main window's controls (boxes, then a
+// GtkFixed). So: past the host's container and the scrolled windows and boxes around it, a
+// top-level window means a window of its own, anything else the panel.
 bool Embedded(const TListerState& s) {
-  GtkWidget* top = gtk_widget_get_toplevel(s.Scrolled);
-  if (top == nullptr || !gtk_widget_is_toplevel(top)) return true;
-  return g_object_get_data(G_OBJECT(top), "corvina-lister-window") == nullptr &&
-         gtk_window_get_transient_for(GTK_WINDOW(top)) == nullptr && false;
+  GtkWidget* w = gtk_widget_get_parent(s.Scrolled);  // the host's container
+  if (w != nullptr) w = gtk_widget_get_parent(w);
+  while (w != nullptr && (GTK_IS_SCROLLED_WINDOW(w) || GTK_IS_BOX(w))) w = gtk_widget_get_parent(w);
+  return w == nullptr || !GTK_IS_WINDOW(w) || !gtk_widget_is_toplevel(w);
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {

@@ -150,6 +150,21 @@ class GtkListerTest : public ::testing::Test {
     return widget_;
   }
 
+  // The quick-view panel: the viewer's form inside the main window's controls (a GtkFixed), as
+  // Double Commander nests it, instead of a top-level window of its own.
+  void HostInPanel() {
+    gtk_container_remove(GTK_CONTAINER(window_), layout_);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), fixed);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_fixed_put(GTK_FIXED(fixed), box, 0, 0);
+    layout_ = gtk_layout_new(nullptr, nullptr);
+    gtk_widget_set_size_request(layout_, 600, 400);
+    gtk_box_pack_start(GTK_BOX(box), layout_, TRUE, TRUE, 0);
+    gtk_widget_show_all(window_);
+    Pump();
+  }
+
   GtkWidget* Area() const { return gtk_bin_get_child(GTK_BIN(widget_)); }
   GdkWindow* Bin() const { return gtk_layout_get_bin_window(GTK_LAYOUT(Area())); }
 
@@ -513,6 +528,22 @@ TEST_F(GtkListerTest, CoverShowsAHandAndEnlargesOnAClick) {
   Click(3, 300, 300);
   EXPECT_EQ(ShownMenu(), nullptr);
   EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
+}
+
+TEST_F(GtkListerTest, InTheQuickViewPanelACoverClickSelectsAndKeysStillGoToTheHost) {
+  HostInPanel();
+  ASSERT_NE(Open("song.mp3"), nullptr);
+  const double coverY = 100;
+  Move(220, coverY);
+  ASSERT_NE(gdk_window_get_cursor(Bin()), nullptr);
+  Click(1, 220, coverY);
+  EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u) << "no enlarged cover in the panel";
+  Click(1, 10, 40);
+  Key(GDK_c, GDK_CONTROL_MASK);
+  EXPECT_EQ(Clipboard(), "Test Song\r\n");
+  g_hostKeys.clear();
+  Key(GDK_Escape);
+  EXPECT_EQ(g_hostKeys, (std::vector<guint>{GDK_Escape}));
 }
 
 }  // namespace
