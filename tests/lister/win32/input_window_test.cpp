@@ -324,17 +324,22 @@ TEST_F(WindowTest, CoverPaintsEnlargesAndHides) {
   EXPECT_FALSE(IsWindowVisible(cover));
   EXPECT_EQ(SelectedItems(lb), std::vector<int>{1});
 
-  // In a small window the picture is scaled down to fit.
-  MoveWindow(w, 0, 0, 70, 60, TRUE);
+  // In a window too low for it the picture is scaled down to fit a square of the smaller client
+  // side minus 20, keeping its proportions, and centred.
+  MoveWindow(w, 0, 0, 360, 80, TRUE);
+  SendMessageW(lb, LB_SETTOPINDEX, 2, 0);
   row = ItemRect(lb, 2);
-  SendMessageW(lb, LB_SETTOPINDEX, 0, 0);
-  row = ItemRect(lb, 2);
+  ASSERT_EQ(row.top, 0);
   LeftClick(lb, row.left + 340, row.top + 50);
-  if (IsWindowVisible(cover)) {
-    GetWindowRect(cover, &rc);
-    EXPECT_LE(rc.right - rc.left, 40);
-    EXPECT_LE(rc.bottom - rc.top, 40);
-  }
+  ASSERT_TRUE(IsWindowVisible(cover));
+  GetWindowRect(cover, &rc);
+  MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
+  EXPECT_EQ(rc.right - rc.left, 60);
+  EXPECT_EQ(rc.bottom - rc.top, 60);
+  EXPECT_EQ(rc.left, 150);
+  EXPECT_EQ(rc.top, 10);
+  LeftClick(lb, 5, 5);
+  EXPECT_FALSE(IsWindowVisible(cover));
 }
 
 TEST_F(WindowTest, CursorOverThePicture) {
