@@ -1,6 +1,6 @@
 // A plugin folder of the lister tests: a temporary folder holding a configuration, made the
 // module's folder for the report, with the real MediaInfo library, the fixtures and the window
-// system's stand-ins (the portable draw backend and, on Linux, the gdk-pixbuf decoder).
+// system's stand-ins (the portable draw backend; the gdk-pixbuf decoder on Linux, GDI+ on Windows).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #ifndef _WIN32
 #include "lister/gtk2/pixbuf_decoder.h"
+#else
+#include "lister/win32/gdiplus.h"
 #endif
 
 namespace corvina::lister::testing {
@@ -47,7 +49,7 @@ inline TPictureDecoder* TestDecoder() {
   static std::unique_ptr<TPictureDecoder> decoder = gtk2::CreatePixbufDecoder();
   return decoder.get();
 #else
-  return nullptr;
+  return lister::win32::GdiPictureDecoder();
 #endif
 }
 
