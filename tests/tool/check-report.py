@@ -184,6 +184,15 @@ try:
     r = report_json("declined by Formats", "--config", broken, "fixtures/media/song.mp3", want_rc=2)
 finally:
     os.unlink(broken)
+# The bundled language file beside the sample: the menu's texts and the sample's view names.
+for lang, copy, music in (("ENG", "Copy values\tCtrl+C", "Music"), ("DEU", "Werte kopieren\tCtrl+C", "Musik"),
+                          ("RUS", "\u041a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u0442\u044c \u0437\u043d\u0430\u0447\u0435\u043d\u0438\u044f\tCtrl+C", "\u041c\u0443\u0437\u044b\u043a\u0430")):
+    if quick and lang != "DEU":
+        continue
+    r = report_json("sample language " + lang, "--config", sample, "--lang", lang, "fixtures/media/song.mp3")
+    if r and (r["menu"][0]["text"] != copy or r["menu"][2]["items"][2]["text"] != music):
+        fail("sample language " + lang, [r["menu"][0]["text"], r["menu"][2]["items"][2]["text"]])
+
 # The menu's texts and the view names through a language file of the configuration's folder.
 with tempfile.TemporaryDirectory() as folder:
     config = os.path.join(folder, "Corvina.xml")
