@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: install, build the Linux module and tool, then list the fields of the bundled
-# sample configuration and the values of the bundled media fixtures, as a file manager would.
+# sample configuration and the values of the bundled media fixtures, as a file manager would, and
+# the viewer's report of two of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,3 +13,7 @@ echo "== corvina fields (dist/Corvina.Sample.xml)"
 "$tool" fields --config dist/Corvina.Sample.xml
 echo "== corvina values fixtures/media/*"
 "$tool" values --config dist/Corvina.Sample.xml fixtures/media/*
+echo "== corvina report (the viewer's report with the sample's views)"
+for f in fixtures/media/movie.mkv fixtures/media/song.mp3; do
+  "$tool" report --config dist/Corvina.Sample.xml "$f"
+done
