@@ -125,7 +125,18 @@ std::string ListerConfig(const std::string& display, const std::string& views, c
 
 // ---- the module ------------------------------------------------------------------------------------
 
-ListerModule::ListerModule(const std::string& configXml) {
+std::string SampleConfig() {
+  std::string out;
+  FILE* f = _wfopen(ZPath(CORVINA_TEST_SAMPLE_CONFIG).c_str(), L"rb");
+  if (f == nullptr) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+ListerModule::ListerModule(const std::string& configXml, bool mediaInfoBeside) {
   dir_ = TempFolder();
   if (dir_.empty()) {
     ADD_FAILURE() << "no temporary folder";
@@ -136,6 +147,8 @@ ListerModule::ListerModule(const std::string& configXml) {
     ADD_FAILURE() << "cannot copy the module";
     return;
   }
+  if (mediaInfoBeside && !CopyFileW(MediaInfoLibrary().c_str(), (dir_ + L"\\MediaInfo.dll").c_str(), TRUE))
+    ADD_FAILURE() << "cannot copy MediaInfo.dll";
   std::wstring xml = dir_ + L"\\Corvina.xml";
   FILE* f = _wfopen(xml.c_str(), L"wb");
   if (f != nullptr) {

@@ -20,6 +20,8 @@ namespace corvina::testing {
 // Paths handed over by the build (Linux paths, seen under Wine through drive Z:).
 std::wstring FixturePath(const std::wstring& name);
 std::wstring MediaInfoLibrary();
+// The sample configuration the module ships with.
+std::string SampleConfig();
 std::string Utf8(const std::wstring& s);
 std::wstring Wide(const std::string& s);
 
@@ -30,8 +32,9 @@ enum ProbeKind : int { pkBrush, pkFont, pkBitmap, pkDC, pkMenu, pkWindow, pkStre
 class ListerModule {
  public:
   // Copies the module into a new temporary folder as Corvina.wlx (Corvina.wlx64), writes the
-  // configuration there as Corvina.xml and loads it.
-  explicit ListerModule(const std::string& configXml);
+  // configuration there as Corvina.xml and loads it; with mediaInfoBeside, MediaInfo.dll is
+  // copied beside it, where a configuration without MediaInfoPath looks for it.
+  explicit ListerModule(const std::string& configXml, bool mediaInfoBeside = false);
   ~ListerModule();
   ListerModule(const ListerModule&) = delete;
   ListerModule& operator=(const ListerModule&) = delete;
