@@ -15,7 +15,9 @@
 namespace corvina::lister::win32 {
 
 // Loads gdiplus.dll (it stays loaded for the life of the process) and resolves its entry points;
-// false when the library or one of them is missing. Safe to call more than once.
+// false when the library or one of them is missing. Done once, at the first report that may show
+// a cover rather than in the module's entry: loading a library under the loader lock can
+// deadlock. Safe to call more than once and from any thread.
 bool LoadGdiPlus();
 bool GdiPlusLoaded();
 
