@@ -4,7 +4,7 @@
 # values of 0, negative or 2^31-1 from the configuration and from DisplayOption; thousands of
 # distinct colours; more views than the View mode menu has identifiers for.
 # Usage: check-report-bounds.sh SOURCE_DIR TOOL COVERS [EMULATOR]
-#   COVERS: 1 when the tool decodes pictures on this build (Linux), 0 when it shows no covers.
+#   COVERS: 1 when the tool decodes pictures on this build (gdk-pixbuf, GDI+), 0 when it has no decoder.
 set -uo pipefail
 src=$1 tool=$2 covers=$3 emulator=${4:-}
 case $tool in /*) ;; *) tool=$PWD/$tool ;; esac
