@@ -214,7 +214,11 @@ void OnMenuActivate(GtkMenuItem* item, gpointer data) {
 GtkWidget* ItemLabel(const std::u16string& text) {
   size_t tab = text.find(u'\t');
   std::string name = U8(std::u16string_view(text).substr(0, tab));
-  if (tab == std::u16string::npos) return gtk_label_new(name.c_str());
+  if (tab == std::u16string::npos) {
+    GtkWidget* label = gtk_label_new(name.c_str());
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
+    return label;
+  }
   GtkWidget* box = gtk_hbox_new(FALSE, 24);
   GtkWidget* left = gtk_label_new(name.c_str());
   GtkWidget* right = gtk_label_new(U8(std::u16string_view(text).substr(tab + 1)).c_str());

@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# End-to-end check of the lister in a real host: Double Commander (GTK2) under Xvfb and openbox,
+# with Corvina.wlx registered as a user registers it (the module's own detect string) and the
+# sample configuration beside it, opens fixtures in its viewer (F3). For each file the report is
+# read back through the host (Ctrl+A, Ctrl+C: the host's lc_selectall and lc_copy) and compared
+# with `corvina report` of the same file; then a view is switched through the context menu, a
+# line is searched through the host's find dialog, and Escape closes the viewer.
+#
+# Usage: doublecmd_lister_e2e.sh MODULE_DIR CORVINA_TOOL
+#   MODULE_DIR holds the built Corvina.wlx; CORVINA_TOOL is the built `corvina`.
+# Exit status: 0 as expected, 1 a difference or a failure, 77 skipped (no Xvfb, no Double
+# Commander or a helper tool missing).
+#
+# Environment:
+#   CORVINA_E2E_KEEP=1        keep the temporary folder and print its path
+#   CORVINA_E2E_SCREENSHOT=F  save a PNG of the viewer showing song.mp3 (for the README; needs ffmpeg)
+#   CORVINA_E2E_FIXTURES      the folder of the fixtures (default: fixtures/media)
+set -u
+set -o pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+fixtures=${CORVINA_E2E_FIXTURES:-$repo/fixtures/media}
+sample=$repo/dist/Corvina.Sample.xml
+# The files the viewer opens, in the order the panel lists them.
+files=(movie.mkv song.mp3)
+
+say() { printf 'e2e_doublecmd_lister: %s\n' "$*"; }
+fail() { say "FAIL: $*"; exit 1; }
+skip() { say "SKIP: $*"; exit 77; }
+
+[ $# -eq 2 ] || { echo "usage: $0 MODULE_DIR CORVINA_TOOL" >&2; exit 1; }
+module="$1/Corvina.wlx"
+tool=$2
+[ -f "$module" ] || fail "no module at $module"
+[ -x "$tool" ] || fail "no corvina tool at $tool"
+
+command -v doublecmd >/dev/null || skip "Double Commander (doublecmd) is not installed"
+command -v Xvfb >/dev/null || skip "no display server: Xvfb is not installed"
+for t in openbox xdotool xclip python3; do
+  command -v "$t" >/dev/null || skip "$t is not installed"
+done
+dc_version=""
+for pkg in doublecmd-gtk doublecmd-qt doublecmd-qt6; do
+  v=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null) || continue
+  [ -n "$v" ] && { dc_version=${v%%-*}; dc_version=${dc_version#*:}; break; }
+done
+[ -n "$dc_version" ] || skip "cannot tell the installed Double Commander version"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvina-lister-e2e.XXXXXX") || fail "cannot create a temporary folder"
+pids=()
+cleanup() {
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  if [ "${CORVINA_E2E_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
+
+# ---- The plugin folder: the lister module with the sample configuration as its Corvina.xml ----
+plugdir="$work/plugin"
+media="$work/media"
+mkdir -p "$plugdir" "$media" "$work/config" "$work/home"
+cp "$module" "$plugdir/Corvina.wlx" || fail "cannot copy the module"
+cp "$sample" "$plugdir/Corvina.xml" || fail "cannot copy the sample configuration"
+for f in "${files[@]}"; do cp "$fixtures/$f" "$media/" || fail "no fixture $f"; done
+
+# The detect string Double Commander stores when a user adds the plugin: the module's own.
+detect=$(python3 - "$plugdir/Corvina.wlx" <<'EOF'
+import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+buf = ctypes.create_string_buffer(2048)
+lib.ListGetDetectString(buf, 2048)
+print(buf.value.decode())
+EOF
+) || fail "cannot read the module's detect string"
+[ -n "$detect" ] || fail "the module gives an empty detect string"
+
+# What the viewer must show: the report of the same core, run by the tool.
+expect() {  # FILE [report options...]: the values of every line, as lc_copy after lc_selectall
+  local file=$1; shift
+  "$tool" report "$media/$file" --config "$plugdir/Corvina.xml" --json "$@" |
+    python3 -c 'import json,sys; sys.stdout.write(json.load(sys.stdin)["copy_values"].replace("\r", ""))'
+}
+
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n'
+  printf '<doublecmd DCVersion="%s" ConfigVersion="13">\n' "$dc_version"
+  printf '  <Configuration Save="False"/>\n'
+  printf '  <Tabs>\n    <OpenedTabs>\n'
+  for side in Left Right; do
+    cat <<EOF
+      <$side>
+        <ActiveTab>0</ActiveTab>
+        <Tab>
+          <FileView Type="columns">
+            <History>
+              <Entry Active="True">
+                <FileSource Type="FileSystem"/>
+                <Paths>
+                  <Path Filename="">$(printf '%s/' "$media" | xml_escape)</Path>
+                </Paths>
+              </Entry>
+            </History>
+          </FileView>
+        </Tab>
+      </$side>
+EOF
+  done
+  printf '    </OpenedTabs>\n  </Tabs>\n'
+  printf '  <Plugins>\n    <DsxPlugins/>\n    <WcxPlugins/>\n    <WdxPlugins/>\n    <WfxPlugins/>\n'
+  printf '    <WlxPlugins>\n      <WlxPlugin Enabled="True">\n        <Name>Corvina</Name>\n'
+  printf '        <Path>%s</Path>\n' "$(printf '%s' "$plugdir/Corvina.wlx" | xml_escape)"
+  printf '        <DetectString>%s</DetectString>\n' "$(printf '%s' "$detect" | xml_escape)"
+  printf '      </WlxPlugin>\n    </WlxPlugins>\n  </Plugins>\n</doublecmd>\n'
+} >"$work/config/doublecmd.xml"
+
+# ---- X server, window manager, Double Commander ----
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+
+wait_for() {  # SECONDS COMMAND...: run COMMAND every 0.1 s until it succeeds
+  local end=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display_ready() { [ -s "$work/display" ]; }
+wait_for 10 display_ready || skip "no display server: Xvfb did not start ($(tail -1 "$work/xvfb.log"))"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_ready() { [ -e "$work/wm-ready" ]; }
+wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.log")"
+
+doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
+dc_pid=$!
+pids+=($dc_pid)
+window_named() {  # the first visible window of Double Commander whose title is exactly TITLE
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$dc_pid" --name "$1" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" =~ $1 ]] && { echo "$w"; return; }
+  done
+}
+main_window() { window_named '^Double Commander'; }
+has_main_window() { [ -n "$(main_window)" ]; }
+wait_for 30 has_main_window || { tail -20 "$work/doublecmd.log"; fail "Double Commander showed no main window"; }
+main=$(main_window)
+
+status=0
+check() {  # WHAT EXPECTED-FILE ACTUAL-FILE
+  if ! cmp -s "$2" "$3"; then
+    status=1
+    say "$1 differs (- expected, + shown):"
+    diff -u --label expected --label shown "$2" "$3" | tail -n +3
+  fi
+}
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null | tr -d '\r'; }
+keys() { xdotool key --clearmodifiers "$@" >/dev/null 2>&1; sleep 0.3; }
+# Ctrl+A and Ctrl+C in the viewer: the host's lc_selectall and lc_copy.
+copy_report() { printf 'sentinel' | xclip -selection clipboard; keys ctrl+a ctrl+c; clipboard; }
+# The viewer loads the module and the report after its window shows: copy until the text arrives.
+report_copied() {  # EXPECTED-FILE SHOWN-FILE
+  copy_report >"$2"
+  cmp -s "$1" "$2"
+}
+snap() {  # NAME: a picture of the screen for looking at a failure (with CORVINA_E2E_KEEP=1)
+  [ "${CORVINA_E2E_KEEP:-0}" = 1 ] && command -v ffmpeg >/dev/null &&
+    ffmpeg -loglevel error -y -f x11grab -video_size 1280x900 -i "$DISPLAY" -frames:v 1 "$work/$1.png"
+}
+
+# The panels fill a moment after the window shows.
+sleep 1
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys Home
+for i in "${!files[@]}"; do
+  file=${files[i]}
+  keys Down
+  keys F3
+  viewer_open() { [ -n "$(window_named "/media/$file\$")" ]; }
+  if ! wait_for 15 viewer_open; then
+    status=1; say "$file: no viewer window"; continue
+  fi
+  viewer=$(window_named "/media/$file\$")
+  xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
+  if ! grep -qF "$plugdir/Corvina.wlx" "/proc/$dc_pid/maps"; then
+    status=1; say "$file: the viewer did not load the lister module"
+  fi
+  if [ "$file" = song.mp3 ] && [ -n "${CORVINA_E2E_SCREENSHOT:-}" ] && command -v ffmpeg >/dev/null; then
+    sleep 1  # the report is painted a moment after the window shows
+    xdotool mousemove 0 0 >/dev/null 2>&1
+    eval "$(xdotool getwindowgeometry --shell "$viewer")"
+    ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 \
+      "$CORVINA_E2E_SCREENSHOT" || say "no screenshot taken"
+  fi
+  expect "$file" >"$work/expected-$file.txt"
+  wait_for 10 report_copied "$work/expected-$file.txt" "$work/shown-$file.txt"
+  check "$file: the report through Ctrl+A, Ctrl+C" "$work/expected-$file.txt" "$work/shown-$file.txt"
+  snap "shown-$file"
+
+  if [ "$i" = 0 ]; then
+    # The context menu's View mode: its first view (Full) through the keyboard of the open menu.
+    eval "$(xdotool getwindowgeometry --shell "$viewer")"
+    xdotool mousemove --window "$viewer" $((WIDTH / 2)) $((HEIGHT / 2)) click 3 >/dev/null 2>&1
+    sleep 0.5
+    snap menu
+    keys Down Down Down Right
+    snap submenu
+    keys Return
+    expect "$file" --view Full >"$work/expected-full.txt"
+    wait_for 5 report_copied "$work/expected-full.txt" "$work/shown-full.txt"
+    check "$file: the Full view chosen in the context menu" "$work/expected-full.txt" "$work/shown-full.txt"
+    # The host's find dialog: the line found is the one selected, so Ctrl+C copies its value.
+    keys F7
+    sleep 0.5
+    snap find
+    xdotool type --delay 20 "matroska" >/dev/null 2>&1
+    keys Return
+    sleep 0.5
+    snap found
+    xdotool windowactivate --sync "$viewer" >/dev/null 2>&1
+    printf 'sentinel' | xclip -selection clipboard
+    keys ctrl+c
+    clipboard >"$work/shown-found.txt"
+    if ! grep -qi matroska "$work/shown-found.txt" || [ "$(wc -l <"$work/shown-found.txt")" -gt 1 ]; then
+      status=1; say "$file: the search did not select the line with Matroska: $(head -3 "$work/shown-found.txt")"
+    fi
+  fi
+
+  keys Escape
+  viewer_closed() { [ -z "$(window_named "/media/$file\$")" ]; }
+  wait_for 10 viewer_closed || { status=1; say "$file: Escape did not close the viewer"; }
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+done
+
+# Quit as a user does: the lister module stays loaded to the end and must not crash the host.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys alt+x
+dc_exited() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/$dc_pid/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+if wait_for 20 dc_exited; then
+  wait "$dc_pid"
+  dc_status=$?
+  [ $dc_status -eq 0 ] || { status=1; say "Double Commander exited with status $dc_status"; }
+else
+  status=1; say "Double Commander did not quit within 20 s"
+fi
+
+if [ $status -ne 0 ]; then
+  say "--- Double Commander output (last 20 lines) ---"
+  tail -20 "$work/doublecmd.log"
+  fail "the viewer did not show what the report holds"
+fi
+say "PASS: ${#files[@]} files shown, copied, switched, searched and closed"
+exit 0
