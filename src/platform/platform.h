@@ -122,6 +122,16 @@ class ScopedUtf8ThreadLocale {
 
 uint32_t CurrentThreadId();
 
+// The calling thread's stack as the system made it: low is the lowest address the thread may grow
+// down to (its guard area excluded), high the address it started from. Both 0 when the system
+// cannot tell. A caller checks that its own frame lies inside: code running on a stack of its own
+// (a fiber, a signal stack) is outside it. Cheap after the first call on a thread.
+struct StackRange {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+StackRange CurrentThreadStack();
+
 struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;
 };

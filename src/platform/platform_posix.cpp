@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -399,6 +400,27 @@ ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+StackRange CurrentThreadStack() {
+  // A thread's stack never moves, and asking is slow for the main thread (glibc reads
+  // /proc/self/maps): once per thread.
+  thread_local StackRange cached;
+  thread_local bool known = false;
+  if (known) return cached;
+  known = true;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return cached;
+  void* addr = nullptr;
+  size_t size = 0;
+  // glibc reports the usable part: the guard area lies below addr. For the main thread the size
+  // is what its resource limit lets the stack grow to.
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr && size > 0) {
+    cached.low = reinterpret_cast<std::uintptr_t>(addr);
+    cached.high = cached.low + size;
+  }
+  pthread_attr_destroy(&attr);
+  return cached;
+}
 
 LocalTime CurrentLocalTime() {
   struct timespec ts;

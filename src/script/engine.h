@@ -104,6 +104,28 @@ struct TEngine {
   };
   static bool NestingOk(TPasCalc& C, TSpan Line);
 
+  // Counts N steps of the run (TRunLimits); false, with the error recorded, once the budget is
+  // spent. The limits themselves are looked at only every few hundred steps.
+  static bool Step(TPasCalc& C, TSpan Line, uint64_t N = 1) {
+    C.FSteps += N;
+    return C.FSteps < C.FNextCheck || CheckBudget(C, Line);
+  }
+  CORVINA_NOINLINE static bool CheckBudget(TPasCalc& C, TSpan Line);
+  // The steps of copying a text of Len units.
+  static uint64_t TextSteps(size_t Len) { return Len / TextPerStep; }
+  // Counts the copy of V when it is a text; false (error recorded) when the budget is spent.
+  static bool CopyStep(TPasCalc& C, const TValue& V, TSpan Line) {
+    return !V.IsString() || V.AsString().size() < TextPerStep ||
+           Step(C, Line, TextSteps(V.AsString().size()));
+  }
+  // A text V produced by an operator or a native function: its length is checked against the
+  // run's limit and its copy counted. False with the error recorded.
+  static bool ProducedOk(TPasCalc& C, const TValue& V, TSpan Line) {
+    if (!V.IsString() || V.AsString().size() < C.FQuickText) return true;
+    return LongTextOk(C, V.AsString().size(), Line);
+  }
+  CORVINA_NOINLINE static bool LongTextOk(TPasCalc& C, size_t Len, TSpan Line);
+
   static void SetError(TPasCalc& C, std::u16string_view Msg, TSpan Line, int32_t Code);
   // SetError of Prefix + Text + Suffix, composed only when it is recorded.
   CORVINA_NOINLINE static void Fail(TPasCalc& C, std::u16string_view Prefix, std::u16string_view Text,
@@ -134,7 +156,8 @@ struct TEngine {
 
   // statements
   static void ExecList(TPasCalc& C, TSpan Txt);
-  static void CheckStop(TPasCalc& C);
+  // At every statement and loop-pass boundary: a step, Stop and ProcessProc.
+  static void CheckStop(TPasCalc& C, TSpan Line);
 
   // procedures and includes
   static bool CallProcedure(TPasCalc& C, std::u16string_view N, const std::vector<TSpan>& Args,

@@ -503,7 +503,7 @@ CORVINA_NOINLINE void ReadVariable(TEval& E, std::u16string_view N, TValue& R) {
   }
   const TValue& V = C.VarList[VI].Value;
   if (!HasB) {
-    R = V;
+    if (TEngine::CopyStep(C, V, E.Expr)) R = V;
     return;
   }
   if (!V.IsString()) {
@@ -597,6 +597,7 @@ void Binary(TEval& E, int MinPrec, TValue& R) {
       OperandError(E, Op);
       return;
     }
+    if (!TEngine::ProducedOk(E.C, R, E.Expr)) return;
   }
 }
 

@@ -130,6 +130,36 @@ using TOnGetInclude = std::function<std::u16string(TPasCalc& Sender, const std::
 // deeply that going on would exhaust the stack.
 constexpr int32_t NestingErrorCode = 30;
 extern const std::u16string_view NestingErrorMsg;
+// Raised when a run goes beyond the limits its host set (TRunLimits).
+constexpr int32_t StepLimitErrorCode = 31;
+extern const std::u16string_view StepLimitErrorMsg;
+constexpr int32_t TimeLimitErrorCode = 32;
+extern const std::u16string_view TimeLimitErrorMsg;
+constexpr int32_t StringLimitErrorCode = 33;
+extern const std::u16string_view StringLimitErrorMsg;
+
+// The bounds of one run: one Execute, Exec or Calculate called by a host (a run started from a
+// native function inside it shares its budget). Every run starts with the whole budget. A zero
+// lifts that bound.
+struct TRunLimits {
+  // Every statement, loop pass, call and collected declaration is a step, and so is every
+  // TextPerStep characters of text copied into a value or a variable: the budget bounds
+  // the memory a run can fill as well as its work.
+  uint64_t MaxSteps = 1000000;
+  // Wall-clock time, read every few hundred steps: the guard for slow native functions.
+  uint32_t MaxMilliseconds = 2000;
+  // The longest text, in UTF-16 units, that an operator, an argument or a native function may
+  // produce.
+  size_t MaxStringLength = 4 * 1024 * 1024;
+};
+constexpr size_t TextPerStep = 64;
+
+// Thrown by a native function (TPasCalc::CheckStringLength) instead of building a text longer
+// than the run allows; the call then fails with error 33.
+class EStringLimit : public EScriptError {
+ public:
+  EStringLimit();
+};
 
 struct TEngine;
 struct TTokenList;
@@ -174,6 +204,12 @@ class TPasCalc {
   // Records the first error of a run; Line is compiled text.
   void SetError(std::u16string_view Msg, std::u16string_view Line, int32_t Code);
 
+  // For native functions: throws EStringLimit when a text of Length units is more than the
+  // run's MaxStringLength.
+  void CheckStringLength(size_t Length) const;
+  // Steps taken by the current run, or by the last one.
+  uint64_t Steps() const { return FSteps; }
+
   int32_t BlockLevel = -1;
   TToken BlockCmd = tEMPTY;
   std::u16string GotoLabel;
@@ -188,6 +224,7 @@ class TPasCalc {
   std::u16string ErrMsg;
   std::u16string ErrLine;
   TOnGetInclude OnGetInclude;
+  TRunLimits Limits;
 
  private:
   friend struct TEngine;
@@ -196,6 +233,15 @@ class TPasCalc {
   std::unordered_map<std::u16string, std::shared_ptr<const TTokenList>> FIncludes;
   // Stack address at the outermost entry of the current run; 0 outside runs.
   std::uintptr_t FStackBase = 0;
+  // Stack the run may use below FStackBase, measured on the calling thread.
+  std::uintptr_t FStackBudget = 0;
+  // The run's budget: steps taken, and the step count at which the limits are checked next.
+  uint64_t FSteps = 0;
+  uint64_t FNextCheck = 0;
+  // Start of the run's clock (steady clock, nanoseconds); 0 until its first check.
+  int64_t FClockStart = 0;
+  // Texts shorter than this need neither a length check nor a step for their copy.
+  size_t FQuickText = TextPerStep;
 };
 
 // Applies a two-operand operator (tADD, tEQU, tAND, tSHL, tPWR ...) with the

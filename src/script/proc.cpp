@@ -182,7 +182,8 @@ void TEngine::Collect(TPasCalc& C, TSpan T, TTokenList& M, const std::shared_ptr
   size_t P = 0;
   for (;;) {
     TSpan St = ReadStatement(C, T, P, TokenSet({tSEMI}));
-    if (St.Empty()) break;
+    // Texts that include each other many times over are bounded by the run's steps.
+    if (St.Empty() || C.ErrCode != 0 || !Step(C, St)) break;
     const int32_t Kind = St[0].Code;
     if (Kind == tPROC || Kind == tFUNCT) {
       if (!Declare(C, T, P, St, Owner)) return;
@@ -276,6 +277,7 @@ CORVINA_NOINLINE bool BindArguments(TPasCalc& C, std::u16string_view N, const TP
       TEngine::FailCompiled(C, u"Invalid expression in function params: ", Args[I], Line, 7);
       return false;
     }
+    if (!TEngine::CopyStep(C, Bound.Value, Line)) return false;
     if (!C.SetVar(Bound)) {
       TEngine::Fail(C, u"Duplicate variable name: ", Bound.Name, Line, 24);
       return false;
@@ -321,6 +323,14 @@ CORVINA_NOINLINE bool FinishCall(TPasCalc& C, std::u16string_view N, const TProc
   return true;
 }
 
+// Units of text held by the variables.
+CORVINA_NOINLINE size_t HeldText(const TVarList& L) {
+  size_t N = 0;
+  for (const TVar& V : L)
+    if (V.Value.IsString()) N += V.Value.AsString().size();
+  return N;
+}
+
 CORVINA_NOINLINE std::shared_ptr<const TProcCode> CodeOf(TPasCalc& C, const TProcedure& Proc) {
   if (Proc.Code) return Proc.Code;
   // A record made by a host: decode its body and parameters.
@@ -343,6 +353,9 @@ bool TEngine::CallProcedure(TPasCalc& C, std::u16string_view N, const std::vecto
   // Held for the call: a native function may change the procedure list.
   const std::shared_ptr<const TProcCode> Code = CodeOf(C, C.ProcList[PI]);
   const bool IsFunction = C.ProcList[PI].Result;
+  // The variables are copied for the call and back after it: deep calls over long texts hold
+  // many copies at once.
+  if (!Step(C, Line, 1 + 2 * TextSteps(HeldText(C.VarList)))) return false;
   TVarList Saved = C.VarList;
   if (!BindArguments(C, N, *Code, Args, Line)) {
     C.VarList = std::move(Saved);

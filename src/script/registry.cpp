@@ -1,18 +1,26 @@
 // Variables and registries: variable lists, native functions and their call
 // interface, the interpreter's host operations and its error record.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/platform.h"
 #include "script/engine.h"
 
 namespace corvina::script {
 
 const std::u16string_view NestingErrorMsg = u"Nesting too deep";
+const std::u16string_view StepLimitErrorMsg = u"Too many steps";
+const std::u16string_view TimeLimitErrorMsg = u"Time limit exceeded";
+const std::u16string_view StringLimitErrorMsg = u"String too long";
 
 namespace {
 
-// Stack the interpreter may use below its outermost entry. Host threads on
-// Windows may have 1 MB stacks, part of them already used by the host and the
-// plugin's own layers; a recursive script function costs about 1.6 KB a level
-// in an optimized build, so some 300 levels fit. AddressSanitizer triples the
-// frames; those builds run on 8 MB stacks and get the same depth.
+// The stack a run may use below its outermost entry: three quarters of what the calling thread
+// has left there, less a reserve for the deepest frames between two nesting checks (a native
+// function, an error message being composed, an exception being thrown), and never more than
+// StackCap. A recursive script function costs about 1.6 KB a level in an optimized build, so
+// a 256 KB host thread still allows some 80 levels and an 8 MB one the 300 of StackCap.
+// AddressSanitizer triples the frames; its builds get the same depth on the same stacks.
 #if defined(__SANITIZE_ADDRESS__)
 #define CORVINA_ASAN_FRAMES 1
 #elif defined(__has_feature)
@@ -21,10 +29,18 @@ namespace {
 #endif
 #endif
 #ifdef CORVINA_ASAN_FRAMES
-constexpr std::uintptr_t StackBudget = 3 * 512 * 1024;
+constexpr std::uintptr_t FrameScale = 3;
 #else
-constexpr std::uintptr_t StackBudget = 512 * 1024;
+constexpr std::uintptr_t FrameScale = 1;
 #endif
+constexpr std::uintptr_t StackCap = FrameScale * 512 * 1024;
+constexpr std::uintptr_t StackReserve = FrameScale * 32 * 1024;
+// When the system cannot tell where the thread's stack ends (a fiber, a signal stack): as
+// though a small host thread's were left.
+constexpr std::uintptr_t UnknownStackBudget = FrameScale * 96 * 1024;
+
+// How often the clock is read, in steps: a step takes some 40 ns, a clock reading about as long.
+constexpr uint64_t ClockInterval = 256;
 
 std::uintptr_t StackAddress() {
 #if defined(__GNUC__) || defined(__clang__)
@@ -33,6 +49,20 @@ std::uintptr_t StackAddress() {
   volatile char Probe = 0;
   return reinterpret_cast<std::uintptr_t>(&Probe);
 #endif
+}
+
+std::uintptr_t StackBudgetAt(std::uintptr_t Here) {
+  const platform::StackRange S = platform::CurrentThreadStack();
+  if (S.low == 0 || Here <= S.low || Here > S.high) return UnknownStackBudget;
+  const std::uintptr_t Left = Here - S.low;
+  if (Left <= StackReserve) return 0;
+  return std::min(StackCap, (Left - StackReserve) / 4 * 3);
+}
+
+int64_t ClockNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 constexpr size_t DecodedCacheLimit = 64;
@@ -286,7 +316,15 @@ std::shared_ptr<const TTokenList> TEngine::Decoded(TPasCalc& C, const std::u16st
 }
 
 TEngine::TRunScope::TRunScope(TPasCalc& C) : FCalc(C), FOwner(C.FStackBase == 0) {
-  if (FOwner) C.FStackBase = StackAddress();
+  if (!FOwner) return;
+  C.FStackBase = StackAddress();
+  C.FStackBudget = StackBudgetAt(C.FStackBase);
+  const TRunLimits& L = C.Limits;
+  C.FSteps = 0;
+  C.FClockStart = 0;
+  C.FNextCheck = L.MaxMilliseconds != 0 ? ClockInterval : UINT64_MAX;
+  if (L.MaxSteps != 0) C.FNextCheck = std::min(C.FNextCheck, L.MaxSteps + 1);
+  C.FQuickText = L.MaxStringLength != 0 ? std::min(TextPerStep, L.MaxStringLength + 1) : TextPerStep;
 }
 
 TEngine::TRunScope::~TRunScope() {
@@ -296,9 +334,48 @@ TEngine::TRunScope::~TRunScope() {
 bool TEngine::NestingOk(TPasCalc& C, TSpan Line) {
   std::uintptr_t Here = StackAddress();
   std::uintptr_t Used = C.FStackBase > Here ? C.FStackBase - Here : Here - C.FStackBase;
-  if (Used <= StackBudget) return true;
+  if (Used <= C.FStackBudget) return true;
   SetError(C, NestingErrorMsg, Line, NestingErrorCode);
   return false;
+}
+
+bool TEngine::CheckBudget(TPasCalc& C, TSpan Line) {
+  const TRunLimits& L = C.Limits;
+  if (L.MaxSteps != 0 && C.FSteps > L.MaxSteps) {
+    SetError(C, StepLimitErrorMsg, Line, StepLimitErrorCode);
+    C.FNextCheck = UINT64_MAX;  // the run is over: no further checks
+    return false;
+  }
+  uint64_t Next = UINT64_MAX;
+  if (L.MaxMilliseconds != 0) {
+    // The clock starts at the first check: a short run never reads it.
+    const int64_t Now = ClockNow();
+    if (C.FClockStart == 0) {
+      C.FClockStart = Now;
+    } else if (Now - C.FClockStart > int64_t(L.MaxMilliseconds) * 1000000) {
+      SetError(C, TimeLimitErrorMsg, Line, TimeLimitErrorCode);
+      C.FNextCheck = UINT64_MAX;
+      return false;
+    }
+    Next = C.FSteps + ClockInterval;
+  }
+  if (L.MaxSteps != 0) Next = std::min(Next, L.MaxSteps + 1);
+  C.FNextCheck = Next;
+  return true;
+}
+
+bool TEngine::LongTextOk(TPasCalc& C, size_t Len, TSpan Line) {
+  if (C.Limits.MaxStringLength != 0 && Len > C.Limits.MaxStringLength) {
+    SetError(C, StringLimitErrorMsg, Line, StringLimitErrorCode);
+    return false;
+  }
+  return Step(C, Line, TextSteps(Len));
+}
+
+EStringLimit::EStringLimit() : EScriptError(std::u16string(StringLimitErrorMsg)) {}
+
+void TPasCalc::CheckStringLength(size_t Length) const {
+  if (Limits.MaxStringLength != 0 && Length > Limits.MaxStringLength) throw EStringLimit();
 }
 
 // ---- calling a native function ----
@@ -320,6 +397,9 @@ CORVINA_NOINLINE bool InvokeNative(TPasCalc& C, int32_t FI, std::u16string_view 
   std::u16string CaughtMsg;
   try {
     Ok = F && F(C, Params, Result);
+  } catch (const EStringLimit&) {
+    TEngine::SetError(C, StringLimitErrorMsg, Line, StringLimitErrorCode);
+    return false;
   } catch (const EScriptError& E) {
     Caught = true;
     CaughtMsg = E.Message();
@@ -330,10 +410,15 @@ CORVINA_NOINLINE bool InvokeNative(TPasCalc& C, int32_t FI, std::u16string_view 
     Caught = true;
   }
   if (Ok && !Caught) {
+    // What the function gives back is held to the run's limits like any text a script builds.
+    if (!TEngine::ProducedOk(C, Result.Value, Line)) return false;
     for (size_t I = 0; I < Positions.size(); ++I) {
       int32_t P = Positions[I];
-      if (P >= 0 && static_cast<int32_t>(I) < Params.Count() && P < C.VarList.Count())
-        C.VarList[P].Value = Params[static_cast<int32_t>(I)].Value;
+      if (P >= 0 && static_cast<int32_t>(I) < Params.Count() && P < C.VarList.Count()) {
+        const TValue& Back = Params[static_cast<int32_t>(I)].Value;
+        if (!TEngine::ProducedOk(C, Back, Line)) return false;
+        C.VarList[P].Value = Back;
+      }
     }
     R = std::move(Result.Value);
     return true;
@@ -352,6 +437,7 @@ bool TEngine::CallFunction(TPasCalc& C, std::u16string_view N, const std::vector
     Fail(C, u"Unknown function: ", N, Line, 8);
     return false;
   }
+  if (!Step(C, Line)) return false;
   TVarList Params;
   std::vector<int32_t> Positions;
   Positions.reserve(Args.size());

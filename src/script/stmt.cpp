@@ -25,8 +25,9 @@ CORVINA_NOINLINE bool Condition(TPasCalc& C, TSpan S, bool& Result) {
 }
 
 // After a loop pass: true when the loop ends. EXIT and GOTO stay pending.
-bool PassEndsLoop(TPasCalc& C) {
-  TEng::CheckStop(C);
+bool PassEndsLoop(TPasCalc& C, TSpan St) {
+  TEng::CheckStop(C, St);
+  if (C.ErrCode != 0) return true;
   switch (C.BlockCmd) {
     case tEXIT:
     case tGOTO: return true;
@@ -57,16 +58,15 @@ CORVINA_NOINLINE void Store(TPasCalc& C, TSpan St, std::u16string_view N, std::u
     TEng::Fail(C, u"Variable with same name exist : ", N, St, 24);
     return;
   }
-  if (!HasA && !HasB) {
-    C.VarList.SetValue(N, V);
+  if (!HasB) {
+    // The variable keeps a copy of the text.
+    if (!TEng::CopyStep(C, V, St)) return;
+    if (HasA) C.VarList.SetValue(std::u16string(N) + u'[' + A + u']', V);
+    else C.VarList.SetValue(N, V);
     return;
   }
   std::u16string Target(N);
   if (HasA) Target += u'[' + A + u']';
-  if (!HasB) {
-    C.VarList.SetValue(Target, V);
-    return;
-  }
 
   int32_t TI = C.VarList.VarIndex(Target);
   if (TI < 0) {
@@ -77,6 +77,8 @@ CORVINA_NOINLINE void Store(TPasCalc& C, TSpan St, std::u16string_view N, std::u
     TEng::Fail(C, u"Invalid variable type: ", Target, St, 5);
     return;
   }
+  // The text is copied, changed and stored back.
+  if (!TEng::Step(C, St, 2 * TEng::TextSteps(C.VarList[TI].Value.AsString().size()))) return;
   std::u16string Text = C.VarList[TI].Value.AsString();
   size_t At;
   if (!TEng::CharIndex(C, B, Text.size(), St, At)) return;
@@ -235,7 +237,7 @@ CORVINA_NOINLINE void DoFor(TPasCalc& C, TSpan St, TSpan R) {
     }
     TEng::ExecList(C, Body);
     if (C.ErrCode != 0) return;
-    if (PassEndsLoop(C)) return;
+    if (PassEndsLoop(C, St)) return;
   }
 }
 
@@ -253,7 +255,7 @@ CORVINA_NOINLINE void DoWhile(TPasCalc& C, TSpan St, TSpan R) {
     if (!Condition(C, Cond, True) || !True) return;
     TEng::ExecList(C, Body);
     if (C.ErrCode != 0) return;
-    if (PassEndsLoop(C)) return;
+    if (PassEndsLoop(C, St)) return;
   }
 }
 
@@ -276,7 +278,7 @@ CORVINA_NOINLINE void DoRepeat(TPasCalc& C, TSpan St, TSpan R) {
       if (C.BlockCmd == tBREAK || C.BlockCmd == tCONTINUE) C.BlockCmd = tEMPTY;
       return;
     }
-    if (PassEndsLoop(C)) return;
+    if (PassEndsLoop(C, St)) return;
   }
 }
 
@@ -451,7 +453,8 @@ CORVINA_NOINLINE void OutsideLoop(TPasCalc& C, TSpan Line) {
 
 }  // namespace
 
-void TEngine::CheckStop(TPasCalc& C) {
+void TEngine::CheckStop(TPasCalc& C, TSpan Line) {
+  Step(C, Line);
   if (C.Stop) C.BlockCmd = tEXIT;
   if (C.ProcessProc) C.ProcessProc(C);
 }
@@ -466,8 +469,9 @@ void TEngine::ExecList(TPasCalc& C, TSpan Txt) {
     TSplit S = SpanSplitStatement(St);
     for (;;) {
       Dispatch(C, St, S);
-      CheckStop(C);
-      if (C.BlockCmd == tEMPTY) break;
+      CheckStop(C, St);
+      // A failed statement ends the list also when it jumped: a GOTO back would repeat it.
+      if (C.BlockCmd == tEMPTY || C.ErrCode != 0) break;
       if (C.BlockLevel == 0 && (C.BlockCmd == tBREAK || C.BlockCmd == tCONTINUE)) {
         OutsideLoop(C, St);
         break;
