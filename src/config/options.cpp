@@ -1,6 +1,7 @@
 // Module options.
 #include "config/options.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "config/paths.h"
@@ -68,6 +69,9 @@ void ReadOptions(XmlNode node) {
       o.MediaInfoOptions.emplace_back(text::Utf8ToUtf16(Attribute(el, "name").value_or("")),
                                       text::Utf8ToUtf16(ElementText(el)));
     }
+    o.ScriptStepLimit = std::max(0, ReadChildInteger(node, "ScriptStepLimit", 0));
+    o.ScriptTimeLimit = std::max(0, ReadChildInteger(node, "ScriptTimeLimit", 0));
+    o.ScriptStringLimit = std::max(0, ReadChildInteger(node, "ScriptStringLimit", 0));
   }
   o.Formats = FormatsMatchForm(formats);
   o.MediaInfoPath = ExpandOptionPath(o.MediaInfoPathText);

@@ -30,6 +30,11 @@ struct TOptions {
   // <MediaInfoOptions><Option name="ParseSpeed">0.3</Option>...</MediaInfoOptions>: the library
   // options to set, name and value, in the order written (a name may be empty: logged, skipped).
   std::vector<std::pair<std::u16string, std::u16string>> MediaInfoOptions;
+  // Bounds of one script run (a column's value, a lister view): steps, milliseconds and the
+  // longest text in characters. 0 (also for a value below 1) leaves the interpreter's default.
+  int32_t ScriptStepLimit = 0;
+  int32_t ScriptTimeLimit = 0;
+  int32_t ScriptStringLimit = 0;
 };
 
 extern const char16_t* const kDefaultFormats;

@@ -17,7 +17,16 @@ bool TLibsHost::TryGetValue(const std::u16string& AName, std::u16string& AText) 
   return true;
 }
 
+script::TRunLimits OptionRunLimits(const config::TOptions& AOptions) {
+  script::TRunLimits L;
+  if (AOptions.ScriptStepLimit > 0) L.MaxSteps = static_cast<uint64_t>(AOptions.ScriptStepLimit);
+  if (AOptions.ScriptTimeLimit > 0) L.MaxMilliseconds = static_cast<uint32_t>(AOptions.ScriptTimeLimit);
+  if (AOptions.ScriptStringLimit > 0) L.MaxStringLength = static_cast<size_t>(AOptions.ScriptStringLimit);
+  return L;
+}
+
 TExtPasCalc::TExtPasCalc() {
+  Limits = OptionRunLimits(config::Options());
   OnGetInclude = [this](script::TPasCalc& Sender, const std::u16string& AName) {
     return GetInclude(Sender, AName);
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "config/options.h"
 #include "config/xml.h"
 #include "script/pascalc.h"
 #include "scripthost/errors.h"
@@ -25,7 +26,12 @@ class TLibsHost {
   std::unordered_map<std::u16string, std::u16string> FItems;
 };
 
+// The bounds of a script run that the `options` ask for (ScriptStepLimit, ScriptTimeLimit,
+// ScriptStringLimit); an option left at 0 keeps the interpreter's default.
+script::TRunLimits OptionRunLimits(const config::TOptions& AOptions);
+
 // The three services are owned by whoever creates the interpreter; they stay null until set.
+// Runs are bounded by OptionRunLimits of the module's options, as read when it is created.
 class TExtPasCalc : public script::TPasCalc {
  public:
   TExtPasCalc();

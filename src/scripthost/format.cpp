@@ -235,7 +235,8 @@ std::string IntegerText(int64_t V, bool Hex, int32_t Precision) {
   std::string Digits(Buf, Res.ptr);
   if (Hex)
     for (char& C : Digits) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  while (static_cast<int32_t>(Digits.size()) < Precision) Digits.insert(Digits.begin(), '0');
+  if (static_cast<int32_t>(Digits.size()) < Precision)
+    Digits.insert(0, static_cast<size_t>(Precision) - Digits.size(), '0');
   return (!Hex && V < 0 ? "-" : "") + Digits;
 }
 
@@ -316,7 +317,8 @@ std::u16string FormatErrorMessage(std::u16string_view APlaceholder) {
   return u"Format '" + std::u16string(APlaceholder) + u"' invalid or incompatible with argument";
 }
 
-std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder, const TValue& AArg) {
+std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder, const TValue& AArg,
+                                                size_t AMaxLength) {
   char16_t Letter = APlaceholder.empty() ? 0 : APlaceholder.back();
   if (std::u16string_view(u"dxefgns").find(Letter) == std::u16string_view::npos) return std::u16string();
   std::u16string Literal;
@@ -326,6 +328,10 @@ std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder
     return std::nullopt;
   }
   if (!Conv) return Literal;
+  // A width pads to its length, and the digits of d, x, f and n fill theirs: each is refused
+  // before it is built when it alone goes beyond the limit. (An s precision only cuts.)
+  const auto Beyond = [&](int32_t N) { return AMaxLength != 0 && N > 0 && static_cast<size_t>(N) > AMaxLength; };
+  if (Beyond(Conv->Width) || (Conv->Type != u's' && Beyond(Conv->Precision))) throw script::EStringLimit();
   if (Conv->Type == u's') {
     std::u16string T = AArg.ToText();
     if (Conv->Precision >= 0 && T.size() > static_cast<size_t>(Conv->Precision))
@@ -337,7 +343,7 @@ std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder
   return Literal + Pad(Ascii(*Number), *Conv);
 }
 
-std::u16string FormatText(std::u16string_view AFormat, const std::vector<TValue>& AArgs) {
+std::u16string FormatText(std::u16string_view AFormat, const std::vector<TValue>& AArgs, size_t AMaxLength) {
   std::u16string Out, Placeholder;
   bool Open = false;
   size_t Counter = 0;
@@ -355,8 +361,9 @@ std::u16string FormatText(std::u16string_view AFormat, const std::vector<TValue>
     if (!IsAsciiLetter(C)) continue;
     ++Counter;
     if (Counter <= AArgs.size()) {
-      auto T = FormatPlaceholder(Placeholder, AArgs[Counter - 1]);
+      auto T = FormatPlaceholder(Placeholder, AArgs[Counter - 1], AMaxLength);
       if (T) Out += *T;
+      if (AMaxLength != 0 && Out.size() > AMaxLength) throw script::EStringLimit();
     }
     Open = false;
     Placeholder.clear();

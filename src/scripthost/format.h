@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/pascalc.h"
 #include "script/value.h"
 
 namespace corvina::scripthost {
@@ -21,12 +22,15 @@ bool ParseDecimalText(std::u16string_view S, double& R);
 // One placeholder text ("%-8.2f", "%%d" ...) formatted with one argument. nullopt when a number
 // placeholder cannot be formatted (argument not a number, malformed placeholder); throws
 // script::EScriptError when an s placeholder is malformed. Letters other than d x e f g n s
-// give empty text.
+// give empty text. A width or a number of digits that would make the text longer than
+// AMaxLength units (0: no bound) throws script::EStringLimit before anything is built.
 std::optional<std::u16string> FormatPlaceholder(std::u16string_view APlaceholder,
-                                                const script::TValue& AArg);
+                                                const script::TValue& AArg, size_t AMaxLength = 0);
 // Walks AFormat, formatting the i-th placeholder with AArgs[i-1]; placeholders beyond the
-// arguments give nothing, an unterminated one is copied as it stands.
-std::u16string FormatText(std::u16string_view AFormat, const std::vector<script::TValue>& AArgs);
+// arguments give nothing, an unterminated one is copied as it stands. Throws
+// script::EStringLimit when the text grows beyond AMaxLength units (0: no bound).
+std::u16string FormatText(std::u16string_view AFormat, const std::vector<script::TValue>& AArgs,
+                          size_t AMaxLength = 0);
 
 // The text message of a malformed s placeholder.
 std::u16string FormatErrorMessage(std::u16string_view APlaceholder);

@@ -173,7 +173,7 @@ bool StrPos(TPasCalc&, TVarList& P, TVar& R) {
   return true;
 }
 
-bool StrReplace(TPasCalc&, TVarList& P, TVar& R) {
+bool StrReplace(TPasCalc& Sender, TVarList& P, TVar& R) {
   if (P.Count() < 3) return false;
   std::u16string S = Text(P, 0);
   std::u16string Old = Text(P, 1);
@@ -193,6 +193,8 @@ bool StrReplace(TPasCalc&, TVarList& P, TVar& R) {
   for (size_t F; (F = Hay.find(Needle, Pos)) != std::u16string::npos;) {
     Out.append(S, Pos, F - Pos);
     Out += New;
+    // A long replacement of a short needle multiplies the length: stop before it runs away.
+    Sender.CheckStringLength(Out.size());
     Pos = F + Needle.size();
     if (FirstOnly) break;
   }
@@ -201,11 +203,11 @@ bool StrReplace(TPasCalc&, TVarList& P, TVar& R) {
   return true;
 }
 
-bool Format(TPasCalc&, TVarList& P, TVar& R) {
+bool Format(TPasCalc& Sender, TVarList& P, TVar& R) {
   if (P.Count() < 2) return false;
   std::vector<TValue> Args;
   for (int32_t I = 1; I < P.Count(); ++I) Args.push_back(P[I].Value);
-  R.Value = TValue::String(FormatText(Text(P, 0), Args));
+  R.Value = TValue::String(FormatText(Text(P, 0), Args, Sender.Limits.MaxStringLength));
   return true;
 }
 

@@ -196,7 +196,9 @@ TEST(Options, ReadOnceDefaultsAndKeys) {
   ResetOptionsForTesting();
   auto d = Doc("<r><options><formats>MKV</formats><usebase>Yes</usebase><DebugMode>-1</DebugMode>"
                "<MissedField>?</MissedField><BasePath>cache\\b.db</BasePath><MemoryBase>t</MemoryBase>"
-               "<DataAutoUpdate>1</DataAutoUpdate><MediaInfoPath>lib\\MI.dll</MediaInfoPath></options></r>");
+               "<DataAutoUpdate>1</DataAutoUpdate><MediaInfoPath>lib\\MI.dll</MediaInfoPath>"
+               "<ScriptStepLimit>5000</ScriptStepLimit><ScriptTimeLimit>-3</ScriptTimeLimit>"
+               "<ScriptStringLimit>many</ScriptStringLimit></options></r>");
   ReadOptions(ChildElement(d.Root(), "options"));
   const auto& o = Options();
   EXPECT_EQ(o.Formats, u".MKV|");
@@ -209,6 +211,10 @@ TEST(Options, ReadOnceDefaultsAndKeys) {
   EXPECT_EQ(o.MediaInfoPath, Paths().PluginPath + u"lib\\MI.dll");
   EXPECT_EQ(o.SqlitePath, Paths().PluginPath + kDefaultSqlitePath);
   EXPECT_FALSE(DetailMode());
+  // Script limits: a value below 1 or no number leaves the interpreter's default (0).
+  EXPECT_EQ(o.ScriptStepLimit, 5000);
+  EXPECT_EQ(o.ScriptTimeLimit, 0);
+  EXPECT_EQ(o.ScriptStringLimit, 0);
 
   // A second read in the same process changes nothing.
   auto d2 = Doc("<r><options><DebugMode>1</DebugMode></options></r>");

@@ -363,6 +363,42 @@ TEST_F(Values, ScriptErrorIsReportedWithInputs) {
   EXPECT_NE(logText.find("] Format = \"Matroska\"\r\n"), std::string::npos) << logText;
 }
 
+// A column script that never ends stops at the configured limits: the field answers as any
+// failed script does, the log says why, and the other columns of the file still answer.
+TEST_F(Values, RunawayScriptStopsAtTheConfiguredLimits) {
+  struct {
+    const char* options;
+    const char* error;
+  } cases[] = {
+      {"<ScriptStepLimit>20000</ScriptStepLimit>", "Error: Too many steps"},
+      {"<ScriptStepLimit>2000000000</ScriptStepLimit><ScriptTimeLimit>30</ScriptTimeLimit>",
+       "Error: Time limit exceeded"},
+      {"<ScriptStringLimit>100</ScriptStringLimit>", "Error: String too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    PluginFolder f;
+    f.Write(u"Corvina.xml",
+            Config(std::string("<DebugMode>1</DebugMode>") + c.options,
+                   "<sources><source name='Format' field='Format'/></sources>",
+                   "<columns><column name='Endless' type='script'>X := 0; S := ''; "
+                   "while 1 = 1 do begin X := X + 1; S := S + 'x' end;</column>"
+                   "<column name='Seven' type='script'>Output := 7</column></columns>"));
+    ASSERT_TRUE(f.Load());
+    ASSERT_EQ(f.SetDefaultParams(), "");
+    const std::u16string movie = f.Path(u"movie.mkv");
+    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"movie.mkv", movie));
+    int32_t r;
+    EXPECT_EQ(f.Value(movie, 0, 0, &r), "");
+    EXPECT_EQ(r, ft_stringw);
+    EXPECT_EQ(f.Value(movie, 1, 0, &r), "7");
+    f.Unload();
+    std::string logText = f.Read(u"debug.log");
+    EXPECT_NE(logText.find("Error executing script for file: " + U8(movie)), std::string::npos) << logText;
+    EXPECT_NE(logText.find(std::string("] ") + c.error + "\r\n"), std::string::npos) << logText;
+  }
+}
+
 // Several host threads asking interleaved files at once must see exactly what one thread sees.
 TEST_F(Values, ThreadsInterleavedMatchSingleThreadTruth) {
   Start("<UseBase>true</UseBase>");

@@ -18,17 +18,24 @@ namespace {
 
 using test::U8;
 
+#ifdef _WIN32
+DWORD WINAPI ThreadMain(LPVOID P) {
+  (*static_cast<const std::function<void()>*>(P))();
+  return 0;
+}
+#else
+void* ThreadMain(void* P) {
+  (*static_cast<const std::function<void()>*>(P))();
+  return nullptr;
+}
+#endif
+
 // Runs F on a new thread whose stack is Bytes long, as a host creates its
 // worker threads, and waits for it. False when no such thread could be made.
 bool RunOnStack(size_t Bytes, const std::function<void()>& F) {
+  void* Arg = const_cast<std::function<void()>*>(&F);
 #ifdef _WIN32
-  HANDLE T = CreateThread(
-      nullptr, Bytes,
-      [](LPVOID P) -> DWORD {
-        (*static_cast<const std::function<void()>*>(P))();
-        return 0;
-      },
-      const_cast<std::function<void()>*>(&F), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  HANDLE T = CreateThread(nullptr, Bytes, ThreadMain, Arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (T == nullptr) return false;
   WaitForSingleObject(T, INFINITE);
   CloseHandle(T);
@@ -37,14 +44,7 @@ bool RunOnStack(size_t Bytes, const std::function<void()>& F) {
   pthread_attr_t A;
   if (pthread_attr_init(&A) != 0) return false;
   pthread_t T;
-  bool Made = pthread_attr_setstacksize(&A, Bytes) == 0 &&
-              pthread_create(
-                  &T, &A,
-                  [](void* P) -> void* {
-                    (*static_cast<const std::function<void()>*>(P))();
-                    return nullptr;
-                  },
-                  const_cast<std::function<void()>*>(&F)) == 0;
+  bool Made = pthread_attr_setstacksize(&A, Bytes) == 0 && pthread_create(&T, &A, ThreadMain, Arg) == 0;
   pthread_attr_destroy(&A);
   if (Made) pthread_join(T, nullptr);
   return Made;

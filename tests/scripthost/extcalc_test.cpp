@@ -166,3 +166,23 @@ TEST(ExtPasCalc, ListsAndLanguageInScripts) {
     EXPECT_EQ(out.Value.ToText(), codec == std::u16string(u"V_UNKNOWN") ? u"V_UNKNOWN" : u"H.264");
   }
 }
+
+TEST(ExtPasCalc, RunLimitsFromOptions) {
+  const script::TRunLimits Defaults;
+  config::TOptions o;
+  script::TRunLimits l = OptionRunLimits(o);
+  EXPECT_EQ(l.MaxSteps, Defaults.MaxSteps);
+  EXPECT_EQ(l.MaxMilliseconds, Defaults.MaxMilliseconds);
+  EXPECT_EQ(l.MaxStringLength, Defaults.MaxStringLength);
+  o.ScriptStepLimit = 2000000000;
+  o.ScriptTimeLimit = 50;
+  o.ScriptStringLimit = 10;
+  l = OptionRunLimits(o);
+  EXPECT_EQ(l.MaxSteps, 2000000000u);
+  EXPECT_EQ(l.MaxMilliseconds, 50u);
+  EXPECT_EQ(l.MaxStringLength, 10u);
+
+  // The plugin's interpreter takes the module's options when it is made.
+  TExtPasCalc calc;
+  EXPECT_EQ(calc.Limits.MaxSteps, OptionRunLimits(config::Options()).MaxSteps);
+}

@@ -207,6 +207,40 @@ TEST(ScriptFunctions, Format) {
   });
 }
 
+// Widths, digits and replacements that would build text beyond the run's limit fail with the
+// interpreter's length error before the text is built; what fits still works.
+TEST(ScriptFunctions, LongTextsStopAtTheLimit) {
+  TExtPasCalc calc;
+  RegisterPasCalcFunctions(calc);
+  const std::string s4096 = "S := 'aaaaaaaaaaaaaaaa'; FOR I := 1 TO 8 DO S := S + S; ";
+  for (const std::string& script : std::vector<std::string>{
+           "Output := Format('%2000000000d', 1)",
+           "Output := Format('%.2000000000d', 1)",
+           "Output := Format('%.2000000000f', 1)",
+           "Output := Format('%-2000000000s', 'a')",
+           "Output := StrFormat('%4194305x', 255)",
+           s4096 + "Output := StrReplace(S, 'a', S)",
+       }) {
+    auto r = RunScript(calc, script);
+    EXPECT_FALSE(r.ok) << script;
+    EXPECT_EQ(r.errCode, script::StringLimitErrorCode) << script << ": " << r.errMsg;
+    EXPECT_EQ(r.errMsg, "String too long") << script;
+  }
+  RunCases({
+      {"StrLen(Format('%4194304d', 1))", "4194304"},
+      {"Format('%.2000000000s', 'abc')", "abc"},
+      {"Format('%.30d', 7)", "000000000000000000000000000007"},
+  });
+  // The pieces of a format each fit, the whole does not.
+  calc.Limits.MaxStringLength = 5000;
+  auto r = RunScript(calc, s4096 + "Output := Format('%s%s', S, S)");
+  EXPECT_EQ(r.errCode, script::StringLimitErrorCode) << r.errMsg;
+  calc.Limits.MaxStringLength = 0;
+  r = RunScript(calc, s4096 + "Output := StrLen(StrReplace(S, 'a', S))");
+  ASSERT_TRUE(r.ok) << r.errMsg;
+  EXPECT_EQ(U8(r.output.ToText()), "16777216");
+}
+
 TEST(ScriptFunctions, TimingFormat) {
   RunCases({
       {"TimingFormat('%h:%mm:%ss.%fff', 3723004)", "1:02:03.004"},
