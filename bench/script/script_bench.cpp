@@ -17,8 +17,13 @@ const char16_t* const Formulas[] = {
     u"'6': Output := '5.1'; ELSE Output := Channels + ' channels'; END",
     u"S := 0; FOR I := 1 TO 100 DO S := S + I; Output := S",
     u"FUNCTION FACT(N); IF N <= 1 THEN RESULT := 1 ELSE RESULT := N * FACT(N - 1); Output := FACT(10)",
+    // A heavy column: every character of a list of 33 audio languages, each code mapped.
+    u"S := Languages + '|'; Output := ''; W := ''; N := 0; FOR I := 1 TO LEN(S) DO BEGIN C := S[I]; "
+    u"IF C = '|' THEN BEGIN N := N + 1; CASE W OF 'en': W := 'English'; 'de': W := 'German'; "
+    u"'fr': W := 'French'; '': W := '?'; END; IF Output <> '' THEN Output := Output + ', '; "
+    u"Output := Output + W; W := ''; END ELSE W := W + C; END; Output := Format('%s (%s)', Output, N)",
 };
-const char* const Names[] = {"concatenation", "format_call", "if_case", "loop_100", "recursion_10"};
+const char* const Names[] = {"concatenation", "format_call", "if_case", "loop_100", "recursion_10", "heavy_column"};
 
 // A small placeholder formatter standing in for the plugin's own: each %s
 // takes the next argument's text.
@@ -38,7 +43,14 @@ bool Format(TPasCalc&, TVarList& P, TVar& R) {
   return true;
 }
 
+bool Len(TPasCalc&, TVarList& P, TVar& R) {
+  if (P.Count() != 1) return false;
+  R.Value = TValue::Integer(static_cast<int32_t>(P[0].Value.ToText().size()));
+  return true;
+}
+
 void SetInputs(TPasCalc& C) {
+  C.SetValue(u"Languages", TValue(u"en|de||fr|es|it|ja|ru|pt|nl|sv|pl|cs|hu|fi|da|no|en|de|fr|es|it|ja|ru|pt|nl|sv|pl|cs|hu|fi|da|no"));
   C.SetValue(u"Width", TValue(u"1920"));
   C.SetValue(u"Height", TValue(u"1080"));
   C.SetValue(u"Bitrate", TValue(u"320000"));
@@ -57,6 +69,7 @@ void BM_Parse(benchmark::State& State) {
 void BM_ExecuteCompiled(benchmark::State& State) {
   TPasCalc C;
   C.SetFunction(u"Format", Format);
+  C.SetFunction(u"LEN", Len);
   const std::u16string Compiled = C.Parse(Formulas[State.range(0)]);
   SetInputs(C);
   TVar Out;
@@ -66,6 +79,7 @@ void BM_ExecuteCompiled(benchmark::State& State) {
     C.VarByName(u"Output", Out);
     benchmark::DoNotOptimize(Out);
   }
+  State.counters["steps"] = static_cast<double>(C.Steps());
   State.SetLabel(Names[State.range(0)]);
 }
 
@@ -73,6 +87,7 @@ void BM_ExecuteCompiled(benchmark::State& State) {
 void BM_ExecuteSource(benchmark::State& State) {
   TPasCalc C;
   C.SetFunction(u"Format", Format);
+  C.SetFunction(u"LEN", Len);
   const std::u16string Source = Formulas[State.range(0)];
   SetInputs(C);
   TVar Out;
@@ -103,9 +118,19 @@ void BM_ExecuteColumnsInTurn(benchmark::State& State) {
   }
 }
 
+// How long a script that never ends holds its host thread under the default limits.
+void BM_EndlessLoopToTheLimit(benchmark::State& State) {
+  TPasCalc C;
+  const std::u16string Compiled = C.Parse(u"X := 0; while 1 = 1 do X := X + 1;");
+  for (auto _ : State)
+    if (C.Execute(Compiled) || C.ErrCode != StepLimitErrorCode) State.SkipWithError("not stopped by the step limit");
+  State.counters["steps"] = static_cast<double>(C.Steps());
+}
+
 }  // namespace
 
-BENCHMARK(BM_Parse)->DenseRange(0, 4);
-BENCHMARK(BM_ExecuteCompiled)->DenseRange(0, 4);
-BENCHMARK(BM_ExecuteSource)->DenseRange(0, 4);
+BENCHMARK(BM_Parse)->DenseRange(0, 5);
+BENCHMARK(BM_ExecuteCompiled)->DenseRange(0, 5);
+BENCHMARK(BM_ExecuteSource)->DenseRange(0, 5);
 BENCHMARK(BM_ExecuteColumnsInTurn);
+BENCHMARK(BM_EndlessLoopToTheLimit)->Unit(benchmark::kMillisecond);

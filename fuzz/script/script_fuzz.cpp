@@ -56,6 +56,11 @@ void SetUp(TPasCalc& C, int& Steps) {
     return {};
   };
   C.ProcessProc = [&Steps](TPasCalc& Calc) { Guard(Calc, Steps); };
+  // The interpreter's own limits, small enough to be reached, and no clock: a run must give
+  // the same outcome every time.
+  C.Limits.MaxSteps = 100000;
+  C.Limits.MaxMilliseconds = 0;
+  C.Limits.MaxStringLength = 65536;
 }
 
 TOutcome Run(TPasCalc& C, int& Steps, const std::u16string& Script) {

@@ -404,22 +404,25 @@ uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid))
 StackRange CurrentThreadStack() {
   // A thread's stack never moves, and asking is slow for the main thread (glibc reads
   // /proc/self/maps): once per thread.
-  thread_local StackRange cached;
-  thread_local bool known = false;
-  if (known) return cached;
-  known = true;
+  struct Cache {
+    bool known;
+    StackRange range;
+  };
+  thread_local Cache cache{};
+  if (cache.known) return cache.range;
+  cache.known = true;
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return cached;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return cache.range;
   void* addr = nullptr;
   size_t size = 0;
   // glibc reports the usable part: the guard area lies below addr. For the main thread the size
   // is what its resource limit lets the stack grow to.
   if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr && size > 0) {
-    cached.low = reinterpret_cast<std::uintptr_t>(addr);
-    cached.high = cached.low + size;
+    cache.range.low = reinterpret_cast<std::uintptr_t>(addr);
+    cache.range.high = cache.range.low + size;
   }
   pthread_attr_destroy(&attr);
-  return cached;
+  return cache.range;
 }
 
 LocalTime CurrentLocalTime() {

@@ -61,6 +61,7 @@ struct TProcCode {
 struct TCollected {
   std::vector<TProcedure> Procs;  // Code->Owner left empty: filled per run
   std::shared_ptr<const TTokenList> Main;
+  uint64_t Steps = 0;  // what collecting cost: a run from the cache is charged the same
 };
 
 std::shared_ptr<TTokenList> DecodeTokens(std::u16string Compiled);

@@ -140,16 +140,17 @@ extern const std::u16string_view StringLimitErrorMsg;
 
 // The bounds of one run: one Execute, Exec or Calculate called by a host (a run started from a
 // native function inside it shares its budget). Every run starts with the whole budget. A zero
-// lifts that bound.
+// lifts that bound. The defaults leave the heaviest realistic column (a loop over every character
+// of a tag, some 1,200 steps) a margin of nearly a thousand, and end a script that never stops
+// after some 60 ms in an optimized build.
 struct TRunLimits {
   // Every statement, loop pass, call and collected declaration is a step, and so is every
-  // TextPerStep characters of text copied into a value or a variable: the budget bounds
-  // the memory a run can fill as well as its work.
+  // TextPerStep units of text copied into a value or a variable: the budget bounds the memory
+  // a run can fill (64M units, 128 MB, by default) as well as its work.
   uint64_t MaxSteps = 1000000;
-  // Wall-clock time, read every few hundred steps: the guard for slow native functions.
-  uint32_t MaxMilliseconds = 2000;
-  // The longest text, in UTF-16 units, that an operator, an argument or a native function may
-  // produce.
+  // Wall-clock time, read every 256 steps: the guard for slow native functions.
+  uint32_t MaxMilliseconds = 1000;
+  // The longest text, in UTF-16 units, that an operator or a native function may produce.
   size_t MaxStringLength = 4 * 1024 * 1024;
 };
 constexpr size_t TextPerStep = 64;

@@ -237,6 +237,7 @@ bool TPasCalc::Execute(const std::u16string& S) {
       ProcList.AddProc(Copy);
     }
     Main = Done->Main;
+    TEngine::Step(*this, Main->All(), Done->Steps);
   } else {
     auto M = std::make_shared<TTokenList>();
     bool Pure = true;
@@ -244,6 +245,7 @@ bool TPasCalc::Execute(const std::u16string& S) {
     Main = M;
     if (Pure && ErrCode == 0) {
       auto Done2 = std::make_shared<TCollected>();
+      Done2->Steps = FSteps;
       for (int32_t I = 0; I < ProcList.Count(); ++I) {
         TProcedure P = ProcList[I];
         auto Code = std::make_shared<TProcCode>(*P.Code);
