@@ -37,8 +37,9 @@ run_preset() {
 run_preset linux ""
 # The threaded tests once more under ThreadSanitizer.
 run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests" -R "Thread|Concurrent"
-# A real host: Double Commander under Xvfb with the optimized module.
-run_preset linux-release "corvina_module corvina_lister_module corvina" -L e2e
+# A real host: Double Commander under Xvfb with the optimized module; and the interpreter's
+# tests in the optimized build (its nesting bound on small thread stacks).
+run_preset linux-release "corvina_module corvina_lister_module corvina script_tests" -L "e2e|script"
 # The fuzz targets (interpreter; configuration readers; cover data) still build, and every input of their
 # corpora still runs clean.
 stamp "fuzz targets: build and replay the corpora"

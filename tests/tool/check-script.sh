@@ -50,6 +50,14 @@ summary_of() {  # the sample's Summary of a file with a video and an audio strea
 summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500
 summary_of "H.264 1920x1080, AAC 2ch" ""
 check lang 0 "DEU" --lang DEU -e "Output := GetLang()"
+# The configuration's script limits hold for the tool's runs too.
+limits=$(mktemp -d)
+trap 'rm -rf "$limits"' EXIT
+printf '<corvina><options><ScriptStepLimit>1000</ScriptStepLimit></options></corvina>' >"$limits/Corvina.xml"
+check step-limit 1 "error 31: Too many steps
+line: WHILE 1 = 1 DO X := X + 1  
+OUTPUT${tab}String${tab}
+X${tab}Integer${tab}499" --config "$limits/Corvina.xml" --vars -e "X := 0; while 1 = 1 do X := X + 1;"
 check usage 2 "" -e
 check bad-name 2 "" --set 1x=2 -e "Output := 1"
 if [ $failures -ne 0 ]; then

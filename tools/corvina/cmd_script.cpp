@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "config/options.h"
 #include "config/paths.h"
 #include "config/xml.h"
 #include "platform/filenames.h"
@@ -128,6 +129,9 @@ int RunScript(const std::vector<std::string>& args) {
       std::fprintf(stderr, "corvina: configuration: %s\n", e.what());
       return 1;
     }
+    // The script runs under the configuration's limits, as it would in a column.
+    config::ReadOptions(config::ChildElement(doc.Root(), "options"));
+    calc.Limits = scripthost::OptionRunLimits(config::Options());
   } else {
     services.LoadLanguage(lang, {});
   }
