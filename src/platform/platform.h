@@ -125,7 +125,8 @@ uint32_t CurrentThreadId();
 // The calling thread's stack as the system made it: low is the lowest address the thread may grow
 // down to (its guard area excluded), high the address it started from. Both 0 when the system
 // cannot tell. A caller checks that its own frame lies inside: code running on a stack of its own
-// (a fiber, a signal stack) is outside it. Cheap after the first call on a thread.
+// (a fiber, a signal stack) is outside it. Costs system calls (on Linux the main thread's answer
+// reads /proc/self/maps): ask only when it matters.
 struct StackRange {
   std::uintptr_t low = 0;
   std::uintptr_t high = 0;

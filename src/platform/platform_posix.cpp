@@ -402,27 +402,19 @@ ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
 StackRange CurrentThreadStack() {
-  // A thread's stack never moves, and asking is slow for the main thread (glibc reads
-  // /proc/self/maps): once per thread.
-  struct Cache {
-    bool known;
-    StackRange range;
-  };
-  thread_local Cache cache{};
-  if (cache.known) return cache.range;
-  cache.known = true;
+  StackRange range;
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return cache.range;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return range;
   void* addr = nullptr;
   size_t size = 0;
   // glibc reports the usable part: the guard area lies below addr. For the main thread the size
   // is what its resource limit lets the stack grow to.
   if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr != nullptr && size > 0) {
-    cache.range.low = reinterpret_cast<std::uintptr_t>(addr);
-    cache.range.high = cache.range.low + size;
+    range.low = reinterpret_cast<std::uintptr_t>(addr);
+    range.high = range.low + size;
   }
   pthread_attr_destroy(&attr);
-  return cache.range;
+  return range;
 }
 
 LocalTime CurrentLocalTime() {

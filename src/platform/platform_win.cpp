@@ -241,23 +241,16 @@ uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId());
 
 StackRange CurrentThreadStack() {
   // The top of the running stack is in the thread's information block (switched with a fiber);
-  // the base of its reservation takes a query, made once per stack.
+  // the bottom is the base of the reservation the running frame lies in.
   const auto top = reinterpret_cast<std::uintptr_t>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
-  thread_local std::uintptr_t cachedTop = 0;
-  thread_local StackRange cached;
-  if (top != cachedTop) {
-    cachedTop = top;
-    cached = StackRange{};
-    MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(&info, &info, sizeof info) == sizeof info && info.AllocationBase != nullptr) {
-      // The lowest pages of the reservation are the guard page and the pages the system keeps
-      // for handling a stack overflow; they are never the thread's to use.
-      constexpr std::uintptr_t kGuardArea = 16 * 1024;
-      const auto base = reinterpret_cast<std::uintptr_t>(info.AllocationBase);
-      if (top > base + kGuardArea) cached = StackRange{base + kGuardArea, top};
-    }
-  }
-  return cached;
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(&info, &info, sizeof info) != sizeof info || info.AllocationBase == nullptr) return {};
+  // The lowest pages of the reservation are the guard page and the pages the system keeps for
+  // handling a stack overflow; they are never the thread's to use.
+  constexpr std::uintptr_t kGuardArea = 16 * 1024;
+  const auto base = reinterpret_cast<std::uintptr_t>(info.AllocationBase);
+  if (top <= base + kGuardArea) return {};
+  return StackRange{base + kGuardArea, top};
 }
 
 LocalTime CurrentLocalTime() {

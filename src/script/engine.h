@@ -104,6 +104,8 @@ struct TEngine {
     bool FOwner;
   };
   static bool NestingOk(TPasCalc& C, TSpan Line);
+  // NestingOk beyond the budget: measures the thread's stack the first time in a run.
+  CORVINA_NOINLINE static bool StackExhausted(TPasCalc& C, TSpan Line, std::uintptr_t Used);
 
   // Counts N steps of the run (TRunLimits); false, with the error recorded, once the budget is
   // spent. The limits themselves are looked at only every few hundred steps.

@@ -234,8 +234,10 @@ class TPasCalc {
   std::unordered_map<std::u16string, std::shared_ptr<const TTokenList>> FIncludes;
   // Stack address at the outermost entry of the current run; 0 outside runs.
   std::uintptr_t FStackBase = 0;
-  // Stack the run may use below FStackBase, measured on the calling thread.
+  // Stack the run may use below FStackBase: a small amount until the run nests deeper, then
+  // what the calling thread's measured stack allows.
   std::uintptr_t FStackBudget = 0;
+  bool FStackMeasured = false;
   // The run's budget: steps taken, and the step count at which the limits are checked next.
   uint64_t FSteps = 0;
   uint64_t FNextCheck = 0;

@@ -18,9 +18,9 @@ namespace {
 // The stack a run may use below its outermost entry: three quarters of what the calling thread
 // has left there, less a reserve for the deepest frames between two nesting checks (a native
 // function, an error message being composed, an exception being thrown), and never more than
-// StackCap. A recursive script function costs about 1.6 KB a level in an optimized build, so
-// a 256 KB host thread still allows some 80 levels and an 8 MB one the 300 of StackCap.
-// AddressSanitizer triples the frames; its builds get the same depth on the same stacks.
+// StackCap. A recursive script function costs about 1.3 KB a level in an optimized build, so
+// a 256 KB host thread still allows some 130 levels, 512 KB some 280, and 1 MB or more the 400
+// of StackCap. AddressSanitizer triples the frames and so the amounts, where the stack has them.
 #if defined(__SANITIZE_ADDRESS__)
 #define CORVINA_ASAN_FRAMES 1
 #elif defined(__has_feature)
@@ -38,6 +38,9 @@ constexpr std::uintptr_t StackReserve = FrameScale * 32 * 1024;
 // When the system cannot tell where the thread's stack ends (a fiber, a signal stack): as
 // though a small host thread's were left.
 constexpr std::uintptr_t UnknownStackBudget = FrameScale * 96 * 1024;
+// What a run may use before the thread's stack is measured: any host thread has that much left
+// when it calls the plugin, and most scripts never nest deeper, so they never pay for asking.
+constexpr std::uintptr_t UnmeasuredStackBudget = FrameScale * 32 * 1024;
 
 // How often the clock is read, in steps: a step takes some 40 ns, a clock reading about as long.
 constexpr uint64_t ClockInterval = 256;
@@ -318,7 +321,8 @@ std::shared_ptr<const TTokenList> TEngine::Decoded(TPasCalc& C, const std::u16st
 TEngine::TRunScope::TRunScope(TPasCalc& C) : FCalc(C), FOwner(C.FStackBase == 0) {
   if (!FOwner) return;
   C.FStackBase = StackAddress();
-  C.FStackBudget = StackBudgetAt(C.FStackBase);
+  C.FStackBudget = UnmeasuredStackBudget;
+  C.FStackMeasured = false;
   const TRunLimits& L = C.Limits;
   C.FSteps = 0;
   C.FClockStart = 0;
@@ -334,7 +338,16 @@ TEngine::TRunScope::~TRunScope() {
 bool TEngine::NestingOk(TPasCalc& C, TSpan Line) {
   std::uintptr_t Here = StackAddress();
   std::uintptr_t Used = C.FStackBase > Here ? C.FStackBase - Here : Here - C.FStackBase;
-  if (Used <= C.FStackBudget) return true;
+  return Used <= C.FStackBudget || StackExhausted(C, Line, Used);
+}
+
+bool TEngine::StackExhausted(TPasCalc& C, TSpan Line, std::uintptr_t Used) {
+  if (!C.FStackMeasured) {
+    // Deeper than a run goes unmeasured: the thread's own stack decides, once per run.
+    C.FStackMeasured = true;
+    C.FStackBudget = StackBudgetAt(C.FStackBase);
+    if (Used <= C.FStackBudget) return true;
+  }
   SetError(C, NestingErrorMsg, Line, NestingErrorCode);
   return false;
 }

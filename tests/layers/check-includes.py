@@ -61,6 +61,8 @@ OS_HEADER_TEST_FILES = {
     "tests/module_exports/mediainfo_teardown_double.c",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
     "tests/module_exports/host_arguments_test.cpp",
+    # Makes threads with the small stacks a host may give its workers.
+    "tests/script/stack_test.cpp",
 }
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp")
