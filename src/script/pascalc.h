@@ -138,6 +138,21 @@ extern const std::u16string_view TimeLimitErrorMsg;
 constexpr int32_t StringLimitErrorCode = 33;
 extern const std::u16string_view StringLimitErrorMsg;
 
+// Sanitizer builds run scripts and native functions many times slower; the wall-clock guard
+// allows for it there, so that it stays a guard and not the first limit a long test meets.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVINA_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CORVINA_SLOW_BUILD 1
+#endif
+#endif
+#ifdef CORVINA_SLOW_BUILD
+constexpr uint32_t DefaultMaxMilliseconds = 20000;
+#else
+constexpr uint32_t DefaultMaxMilliseconds = 1000;
+#endif
+
 // The bounds of one run: one Execute, Exec or Calculate called by a host (a run started from a
 // native function inside it shares its budget). Every run starts with the whole budget. A zero
 // lifts that bound. The defaults leave the heaviest realistic column (a loop over every character
@@ -149,7 +164,7 @@ struct TRunLimits {
   // a run can fill (64M units, 128 MB, by default) as well as its work.
   uint64_t MaxSteps = 1000000;
   // Wall-clock time, read every 256 steps: the guard for slow native functions.
-  uint32_t MaxMilliseconds = 1000;
+  uint32_t MaxMilliseconds = DefaultMaxMilliseconds;
   // The longest text, in UTF-16 units, that an operator or a native function may produce.
   size_t MaxStringLength = 4 * 1024 * 1024;
 };
