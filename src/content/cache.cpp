@@ -56,17 +56,21 @@ class ResetOnExit {
   db::Statement& FStatement;
 };
 
-// A row to write: a new row, or the refresh of an existing one. Text is UTF-8.
+// A row to write: a new row, the refresh of an existing one, or only the file_times entry of
+// one. Text is UTF-8.
 struct PendingRow {
-  bool refresh = false;
+  enum Kind { New, Refresh, TimeOnly } kind = New;
   int64_t size = 0;
   std::string fileName;
   std::vector<std::string> values;  // one per source
+  int64_t fileTime = kTimeUnsure;
 };
 
-// The compiled statements, made once the schema is in place.
+// The compiled statements, made once the schema is in place; time is empty when the database
+// has no file_times table (a read-only file of an older build).
 struct Statements {
   db::Statement insert, update, lookup;
+  std::optional<db::Statement> time;
 };
 
 class SqliteValueCache final : public ValueCache {
@@ -118,28 +122,39 @@ class SqliteValueCache final : public ValueCache {
       CacheRow found;
       if (q.Type("Modified") == db::ColumnType::Integer) found.modified = q.Int64("Modified");
       for (const auto& n : FNames) found.values.push_back(text::Utf8ToUtf16(q.Text(n)));
+      // The joined time is the last column, read by place: a source may be called MTime too.
+      const int last = q.ColumnCount() - 1;
+      if (FStatements->time && q.Type(last) == db::ColumnType::Integer) found.fileTime = q.Int64(last);
       row = std::move(found);
       result = CacheLookup::Found;
     });
     return result;
   }
 
-  void StoreNew(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values) override {
-    Store(false, size, fileName, values);
+  void StoreNew(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values,
+                int64_t fileTime) override {
+    Store(PendingRow::New, size, fileName, &values, fileTime);
   }
 
-  void Refresh(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values) override {
-    Store(true, size, fileName, values);
+  void Refresh(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values,
+               int64_t fileTime) override {
+    Store(PendingRow::Refresh, size, fileName, &values, fileTime);
+  }
+
+  void RecordTime(int64_t size, const std::u16string& fileName, int64_t fileTime) override {
+    Store(PendingRow::TimeOnly, size, fileName, nullptr, fileTime);
   }
 
  private:
-  void Store(bool refresh, int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values) {
+  void Store(PendingRow::Kind kind, int64_t size, const std::u16string& fileName,
+             const std::vector<std::u16string>* values, int64_t fileTime) {
     std::lock_guard<std::mutex> lock(FLock);
     if (!On()) return;
     try {
-      PendingRow r{refresh, size, text::Utf16ToUtf8(fileName), {}};
-      for (size_t i = 0; i < FNames.size(); ++i)
-        r.values.push_back(i < values.size() ? text::Utf16ToUtf8(values[i]) : std::string());
+      PendingRow r{kind, size, text::Utf16ToUtf8(fileName), {}, fileTime};
+      if (values != nullptr)
+        for (size_t i = 0; i < FNames.size(); ++i)
+          r.values.push_back(i < values->size() ? text::Utf16ToUtf8((*values)[i]) : std::string());
       if (FPending.size() >= kMaxPendingRows) {
         FPending.pop_front();
         if (!FDroppedReported) config::DetailLog(kDroppedText + Num(1));
@@ -241,21 +256,25 @@ class SqliteValueCache final : public ValueCache {
     FOn.store(false, std::memory_order_release);
   }
 
-  // Writes the rows waiting, all or none: one statement for one row, one transaction for more.
+  // Writes the rows waiting, all or none, in one transaction: a row and its file_times entry are
+  // written together or not at all.
   void WritePending() {
-    if (FPending.size() == 1) {
-      WriteRow(FPending.front());
-    } else {
-      db::Transaction t(*FDatabase, db::Transaction::Kind::Immediate);
-      for (const auto& r : FPending) WriteRow(r);
-      t.Commit();
-    }
+    db::Transaction t(*FDatabase, db::Transaction::Kind::Immediate);
+    for (const auto& r : FPending) WriteRow(r);
+    t.Commit();
     FPending.clear();
   }
 
   void WriteRow(const PendingRow& r) {
+    if (FStatements->time) {
+      db::Statement& s = *FStatements->time;
+      ResetOnExit reset(s);
+      s.Bind(1, r.fileName).Bind(2, r.size).Bind(3, r.fileTime);
+      s.Step();
+    }
+    if (r.kind == PendingRow::TimeOnly) return;
     int i = 1;
-    if (r.refresh) {
+    if (r.kind == PendingRow::Refresh) {
       db::Statement& s = FStatements->update;
       ResetOnExit reset(s);
       s.Bind(i++, int64_t{0});
@@ -286,6 +305,7 @@ class SqliteValueCache final : public ValueCache {
                                "PRAGMA count_changes = off;"})
       d.Execute(pragma);
     std::vector<std::u16string> notes;
+    bool times = false;
     auto detail = [&](std::u16string line) {
       if (config::DetailMode()) notes.push_back(std::move(line));
     };
@@ -305,6 +325,18 @@ class SqliteValueCache final : public ValueCache {
       create += ");";
       d.Execute(create);
       d.Execute("CREATE UNIQUE INDEX IF NOT EXISTS filename_idx ON files(FileName);");
+      // The files table stays as older builds made it; the modification times live beside it,
+      // keyed like it (an entry belongs to the row of the same name and size).
+      times = CountRows(d, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'file_times';") > 0;
+      if (!times) {
+        try {
+          d.Execute("CREATE TABLE file_times ([FileName] PRIMARY KEY, [Size] INTEGER, [MTime] INTEGER);");
+          times = true;
+        } catch (const db::Error& e) {
+          // A read-only file of an older build: its rows serve as they are, without times.
+          if (!e.ReadOnly()) throw;
+        }
+      }
       if (config::DetailMode()) {
         detail(u"DBPath: " + opts.BasePath);
         detail(u"Table \"Files\" have rows: " + Num(CountRows(d, "SELECT COUNT(*) FROM [files];")));
@@ -351,9 +383,18 @@ class SqliteValueCache final : public ValueCache {
       values += ", ?";
       update += ", [" + n + "] = ?";
     }
-    FStatements.emplace(Statements{d.Prepare(insert + values + ");"),
-                                   d.Prepare(update + " WHERE Size = ? AND FileName = ?;"),
-                                   d.Prepare("SELECT * FROM files WHERE Size = ? AND FileName = ? LIMIT 1;")});
+    if (times)
+      FStatements.emplace(Statements{
+          d.Prepare(insert + values + ");"), d.Prepare(update + " WHERE Size = ? AND FileName = ?;"),
+          d.Prepare("SELECT files.*, file_times.MTime FROM files LEFT JOIN file_times ON file_times.FileName = "
+                    "files.FileName AND file_times.Size = files.Size WHERE files.Size = ? AND files.FileName = ? "
+                    "LIMIT 1;"),
+          d.Prepare("INSERT OR REPLACE INTO file_times (FileName, Size, MTime) VALUES (?, ?, ?);")});
+    else
+      FStatements.emplace(Statements{d.Prepare(insert + values + ");"),
+                                     d.Prepare(update + " WHERE Size = ? AND FileName = ?;"),
+                                     d.Prepare("SELECT * FROM files WHERE Size = ? AND FileName = ? LIMIT 1;"),
+                                     std::nullopt});
   }
 
   std::mutex FLock;
@@ -373,6 +414,17 @@ class SqliteValueCache final : public ValueCache {
 };
 
 }  // namespace
+
+int64_t StoredFileTime(std::optional<int64_t> fileTime, int64_t now) {
+  if (!fileTime || *fileTime < 0) return kTimeUnsure;
+  const int64_t distance = now > *fileTime ? now - *fileTime : *fileTime - now;
+  return distance < kCoarseTimeSpan ? kTimeUnsure : *fileTime;
+}
+
+bool RowOutdated(const CacheRow& row, std::optional<int64_t> fileTime) {
+  if (!row.fileTime || !fileTime) return false;
+  return *row.fileTime == kTimeUnsure || *row.fileTime != *fileTime;
+}
 
 std::optional<std::u16string> CacheLibraryFile() {
   const auto& opts = config::Options();

@@ -22,7 +22,24 @@ struct CacheRow {
   // Modified read as an integer; nullopt when it could not be read as one.
   std::optional<int64_t> modified;
   std::vector<std::u16string> values;  // one per source, in source order
+  // The file's modification time when the row was written (platform::FileModifiedTime's unit),
+  // from the side table file_times; kTimeUnsure when the file had changed so shortly before
+  // that another change could keep that time; nullopt when the row has no entry (written by an
+  // older build, or by one that could not write it).
+  std::optional<int64_t> fileTime;
 };
+
+inline constexpr int64_t kTimeUnsure = -1;
+// How close to the clock a file's time may be for a later change in place to be missed: FAT
+// keeps times to 2 s, others to 1 s, so a second change within that tick keeps the time.
+inline constexpr int64_t kCoarseTimeSpan = 2 * 10000000LL;
+
+// The time to store for a file read now: its modification time, or kTimeUnsure when that lies
+// within kCoarseTimeSpan of the clock (either side) or could not be read.
+int64_t StoredFileTime(std::optional<int64_t> fileTime, int64_t now);
+// Whether a row found for a file no longer describes it: it has an entry, and that entry is
+// unsure or another time than the file's (a file whose time cannot be read is not judged).
+bool RowOutdated(const CacheRow& row, std::optional<int64_t> fileTime);
 
 enum class CacheLookup {
   Found,
@@ -48,8 +65,14 @@ class ValueCache {
   // Whether requests use the cache: false once it has been switched off for the session.
   virtual bool On() const = 0;
   virtual CacheLookup Lookup(int64_t size, const std::u16string& fileName, CacheRow& row) = 0;
-  virtual void StoreNew(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values) = 0;
-  virtual void Refresh(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values) = 0;
+  // Each writes the row and its file_times entry (fileTime as StoredFileTime gives it) in one
+  // transaction.
+  virtual void StoreNew(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values,
+                        int64_t fileTime) = 0;
+  virtual void Refresh(int64_t size, const std::u16string& fileName, const std::vector<std::u16string>& values,
+                       int64_t fileTime) = 0;
+  // The file_times entry alone, for a row of an older build that is trusted as it is.
+  virtual void RecordTime(int64_t size, const std::u16string& fileName, int64_t fileTime) = 0;
 };
 
 // Sets up the cache database for the sources when UseBase is on; nullptr when the cache cannot

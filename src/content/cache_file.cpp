@@ -32,6 +32,7 @@ struct CacheFile::Impl {
   std::u16string path;
   std::vector<std::string> configured;
   std::vector<std::string> columns;  // of the files table; empty when it has none yet
+  bool times = false;                // the side table of modification times is there
   std::optional<db::Database> database;
 
   [[noreturn]] void Fail(const std::string& what) { throw CacheFileError(U8(path) + ": " + what); }
@@ -45,7 +46,10 @@ struct CacheFile::Impl {
       bool otherTables = false;
       db::Statement tables = database->Prepare("SELECT name FROM sqlite_master WHERE type = 'table';");
       while (tables.Step())
-        if (!text::EqualsIgnoreAsciiCase(tables.Text(0), "files")) otherTables = true;
+        if (!text::EqualsIgnoreAsciiCase(tables.Text(0), "files") && !text::EqualsIgnoreAsciiCase(tables.Text(0), "file_times"))
+          otherTables = true;
+        else if (text::EqualsIgnoreAsciiCase(tables.Text(0), "file_times"))
+          times = true;
       db::Statement info = database->Prepare("PRAGMA table_info('files')");
       while (info.Step()) columns.push_back(info.Text(1));
       if (columns.empty() && otherTables) Fail("holds other tables but no cache; left as it is");
@@ -169,6 +173,11 @@ PurgeResult CacheFile::Purge() {
       del.Step();
     }
     del.Reset();
+    // Times of rows no longer there (removed now, or replaced by an older build) go with them.
+    if (FImpl->times)
+      FImpl->database->Execute(
+          "DELETE FROM file_times WHERE NOT EXISTS (SELECT 1 FROM files WHERE files.FileName = "
+          "file_times.FileName AND files.Size = file_times.Size);");
     t.Commit();
   } catch (const db::Error& e) {
     FImpl->Fail(e.Busy() ? std::string("in use by another program (locked); nothing removed, try again when it is free")

@@ -332,6 +332,9 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
   // could wait forever (and MediaInfo would open it too).
   if (!platform::IsRegularFile(N)) return ft_fileerror;
   const int64_t S = platform::FileSize64(N);
+  // The time is taken before the file is read: a change while it is read leaves a time that the
+  // next request finds different.
+  const std::optional<int64_t> T = platform::FileModifiedTime(N);
   const auto& sources = st->FieldHost->FSources;
   bool refresh = false;
 
@@ -341,10 +344,14 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
   if (st->Database && st->Database->On()) {
     std::lock_guard<std::mutex> lock(st->valueLock);
     CacheRow row;
-    if (st->Database->Lookup(S, N, row) == CacheLookup::Found) {
+    // A row whose file was changed in place (same size, another time) is read again, as a file
+    // of another size would be; a row without time (an older build's) is trusted this once and
+    // gets its time now.
+    if (st->Database->Lookup(S, N, row) == CacheLookup::Found && !RowOutdated(row, T)) {
       refresh = opts.DataAutoUpdate && (!row.modified || *row.modified == 1);
       st->MediaLibrary->SetThreadFileName(N);
       if (!refresh) {
+        if (!row.fileTime) st->Database->RecordTime(S, N, StoredFileTime(T, platform::CurrentFileTime()));
         st->Calc->ClearVars();
         PublishValues(*st, row.values);
         st->valuesFile = N;
@@ -378,8 +385,9 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
     for (size_t i = values.size(); i < sources.size(); ++i) values.push_back(sources[i]->FValue);
   if (st->Database && st->Database->On()) {
     // A row that cannot be written is the cache's concern; the value is answered all the same.
-    if (refresh) st->Database->Refresh(S, N, values);
-    else st->Database->StoreNew(S, N, values);
+    const int64_t stored = StoredFileTime(T, platform::CurrentFileTime());
+    if (refresh) st->Database->Refresh(S, N, values, stored);
+    else st->Database->StoreNew(S, N, values, stored);
   }
   st->MediaLibrary->SetThreadFileName(N);
   st->valuesFile = N;

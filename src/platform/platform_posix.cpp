@@ -208,6 +208,26 @@ int64_t FileSize64(const std::u16string& path) {
   return size;
 }
 
+namespace {
+// Seconds from 1601-01-01 to 1970-01-01, in 100-nanosecond intervals.
+constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
+int64_t ToFileTime(const struct timespec& t) {
+  return kUnixEpochAsFileTime + static_cast<int64_t>(t.tv_sec) * 10000000LL + t.tv_nsec / 100;
+}
+}  // namespace
+
+std::optional<int64_t> FileModifiedTime(const std::u16string& path) {
+  struct stat st;
+  if (::stat(Native(path).c_str(), &st) != 0) return std::nullopt;
+  return ToFileTime(st.st_mtim);
+}
+
+int64_t CurrentFileTime() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return ToFileTime(now);
+}
+
 std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

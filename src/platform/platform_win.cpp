@@ -122,6 +122,24 @@ int64_t FileSize64(const std::u16string& path) {
   return size.QuadPart;
 }
 
+namespace {
+int64_t FromFileTime(const FILETIME& t) {
+  return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+}  // namespace
+
+std::optional<int64_t> FileModifiedTime(const std::u16string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return std::nullopt;
+  return FromFileTime(data.ftLastWriteTime);
+}
+
+int64_t CurrentFileTime() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return FromFileTime(now);
+}
+
 std::optional<std::string> ReadFileBytes(const std::u16string& path) {
   ScopedFile f(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));

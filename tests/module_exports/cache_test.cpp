@@ -53,6 +53,7 @@ class Cache : public ::testing::Test {
     std::u16string target = f.Path(as);
     if (!platform::FileExists(target)) {
       EXPECT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + fixture, target)) << U8(as);
+      EXPECT_TRUE(corvina::testing::AgeFile(target));
     }
     return target;
   }
@@ -130,7 +131,7 @@ TEST_F(Cache, DatabaseOverwrittenWhileRunningFallsBackToMemory) {
   EXPECT_EQ(f.Value(Media(f, u"clip.mp4", u"clip.mp4"), 0), "clip");
   // The movie's values now come from the cache in memory: the file itself no longer holds them.
   const std::string saved = platform::ReadFileBytes(movie).value();
-  ASSERT_TRUE(platform::WriteFileBytes(movie, std::string(saved.size(), 'z')));
+  ASSERT_TRUE(corvina::testing::ReplaceKeepingTime(movie, std::string(saved.size(), 'z')));
   EXPECT_EQ(f.Value(movie, 2), "320 x 240");
   EXPECT_EQ(f.Value(song, 0), "song");
   f.Unload();

@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,7 +133,30 @@ std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& com
   }
   return codes;
 }
+
+bool SetModifiedTime(const std::u16string& path, int64_t fileTime) {
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME t;
+  t.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(fileTime) & 0xFFFFFFFFu);
+  t.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(fileTime) >> 32);
+  bool ok = SetFileTime(h, nullptr, nullptr, &t) != 0;
+  CloseHandle(h);
+  return ok;
+}
 #else
+bool SetModifiedTime(const std::u16string& path, int64_t fileTime) {
+  constexpr int64_t kUnixEpoch = 116444736000000000LL;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>((fileTime - kUnixEpoch) / 10000000LL);
+  times[1].tv_nsec = static_cast<long>((fileTime - kUnixEpoch) % 10000000LL) * 100;
+  return ::utimensat(AT_FDCWD, text::U8(path).c_str(), times, 0) == 0;
+}
+
 bool OverwriteInPlace(const std::u16string& path, const std::string& bytes) {
   int fd = ::open(text::U8(path).c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -171,6 +195,15 @@ std::vector<int> RunTogether(const std::vector<std::vector<std::u16string>>& com
   return codes;
 }
 #endif
+
+bool AgeFile(const std::u16string& path) {
+  return SetModifiedTime(path, platform::CurrentFileTime() - 3600 * 10000000LL);
+}
+
+bool ReplaceKeepingTime(const std::u16string& path, const std::string& bytes) {
+  auto time = platform::FileModifiedTime(path);
+  return time && platform::WriteFileBytes(path, bytes) && SetModifiedTime(path, *time);
+}
 
 std::string LibraryOptions() {
   return "<MediaInfoPath>" + XmlEscape(text::U8(MediaInfoLibrary())) + "</MediaInfoPath><SqlitePath>" +

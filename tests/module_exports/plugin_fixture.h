@@ -70,6 +70,16 @@ class PluginFolder {
 // holds open, keeping the file itself, as a program overwriting it in place does.
 bool OverwriteInPlace(const std::u16string& path, const std::string& bytes);
 
+// Sets a file's modification time (platform::FileModifiedTime's unit).
+bool SetModifiedTime(const std::u16string& path, int64_t fileTime);
+// Gives a file a modification time an hour old: a copy made just now has a time so close to the
+// clock that the cache reads it again once (a second change within the file system's time
+// resolution could keep that time), which tests of cache hits must not meet.
+bool AgeFile(const std::u16string& path);
+// Replaces a file's content with bytes of the same length and gives it back its modification
+// time: a change the cache cannot notice, so that a value still shown proves a cache hit.
+bool ReplaceKeepingTime(const std::u16string& path, const std::string& bytes);
+
 // Starts every command line at once (program first, then its arguments) and waits for all of
 // them, at most `limit` in all; a program still running then is stopped. For each, its exit code,
 // a negative signal number when a signal ended it, kTimedOut or kNotStarted.

@@ -70,15 +70,18 @@ class Values : public ::testing::Test {
   }
   std::u16string Media(const char16_t* name) {
     std::u16string target = f_.Path(name);
-    if (!platform::FileExists(target))
+    if (!platform::FileExists(target)) {
       EXPECT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + name, target)) << U8(name);
+      EXPECT_TRUE(corvina::testing::AgeFile(target));
+    }
     return target;
   }
-  // Overwrites a file with bytes that are no media, keeping its size.
+  // Overwrites a file with bytes that are no media, keeping its size and time: the cache cannot
+  // tell, so a value still shown comes from it.
   void Garble(const std::u16string& path) {
     int64_t size = platform::FileSize64(path);
     ASSERT_GT(size, 0);
-    ASSERT_TRUE(platform::WriteFileBytes(path, std::string(static_cast<size_t>(size), 'z')));
+    ASSERT_TRUE(corvina::testing::ReplaceKeepingTime(path, std::string(static_cast<size_t>(size), 'z')));
   }
   std::string V(const std::u16string& file, int32_t field, int32_t unit = 0, int32_t* r = nullptr) {
     return f_.Value(file, field, unit, r);
@@ -241,6 +244,7 @@ TEST_F(Values, NonAsciiAndQuotesInFileNames) {
   const std::u16string odd = f_.Path(u"it's \"q\" [x] \u0422\u0435\u0441\u0442.mp3");
 #endif
   ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"\u0422\u0435\u0441\u0442.mp3", odd));
+  ASSERT_TRUE(corvina::testing::AgeFile(odd));
   EXPECT_EQ(V(odd, 10), "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82");  // Тест
   f_.Unload();
   Garble(odd);
@@ -310,6 +314,7 @@ TEST_F(Values, NewSourceMigratesTheCache) {
 TEST_F(Values, FileChangedInPlaceGetsItsRowReplaced) {
   const auto target = f_.Path(u"changing.mp3");
   ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"song.mp3", target));
+  ASSERT_TRUE(corvina::testing::AgeFile(target));
   f_.Write(u"Corvina.xml", Config("<UseBase>true</UseBase>"));
   ASSERT_TRUE(f_.Load());
   f_.SetDefaultParams();
@@ -318,6 +323,7 @@ TEST_F(Values, FileChangedInPlaceGetsItsRowReplaced) {
   // Same name, other content and size.
   ASSERT_TRUE(platform::DeleteFileAt(target));
   ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"\u0422\u0435\u0441\u0442.mp3", target));
+  ASSERT_TRUE(corvina::testing::AgeFile(target));
   ASSERT_TRUE(f_.Load());
   f_.SetDefaultParams();
   EXPECT_EQ(V(target, 10), "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82");

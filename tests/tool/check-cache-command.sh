@@ -58,6 +58,9 @@ run cache --config plugin/Corvina.xml purge
 expect '5 rows checked, 2 removed \(1 files gone, 1 with another size\); 1 kept whose folder is not there$'
 run cache --config plugin/Corvina.xml stats
 expect '^rows +3$'
+# The modification times of the removed rows went with them.
+times=$(python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); print(c.execute("SELECT COUNT(*) FROM file_times").fetchone()[0])' "$work/plugin/base.db")
+[ "$times" = 3 ] || fail "file_times holds $times entries for 3 rows"
 expect '^oldest +.*c\.mp3 \(row 3\)$'
 run cache --config plugin/Corvina.xml vacuum
 [ "$rc" = 0 ] || fail "vacuum exit $rc: $out"
