@@ -1,7 +1,11 @@
-// corvina view: the lister's real window in a small window of its own, hosted exactly as Total
-// Commander's lister window hosts it: the built module loaded by path, ListLoadW into the client
-// area (or, with --embedded, into a WS_CHILD panel as in the quick-view panel), resized with the
-// window, ListCloseWindow when it closes; Escape closes it.
+// corvina view: the lister's real window in a small window of its own, hosted exactly as the file
+// manager's lister window hosts it: the built module loaded by path, ListLoadW into the client
+// area (or, with --embedded, into a panel as in the quick-view panel), resized with the window,
+// ListCloseWindow when it closes; Escape closes it. On Windows as Total Commander does it, with
+// Win32 windows; on Linux as Double Commander does it, with a GtkLayout as the parent. The tool
+// links no GUI library on Linux: GTK comes with the lister module, which links it, and its
+// functions are looked up in the loaded module.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -197,6 +201,181 @@ int ShowViewer(const ViewOptions& o) {
   return 0;
 }
 
+#else
+
+// The GTK 2 functions the host side calls, as plain C signatures (no GTK header: the tool stays
+// free of GUI headers and libraries). Widgets, windows and events travel as void*.
+struct Gtk {
+  int (*init_check)(int*, char***);
+  void* (*window_new)(int);
+  void (*window_set_title)(void*, const char*);
+  void (*window_set_default_size)(void*, int, int);
+  void* (*layout_new)(void*, void*);
+  void* (*fixed_new)();
+  void (*fixed_put)(void*, void*, int, int);
+  void (*container_add)(void*, void*);
+  void (*widget_show_all)(void*);
+  void (*widget_set_size_request)(void*, int, int);
+  void (*widget_set_usize)(void*, int, int);
+  void (*widget_grab_focus)(void*);
+  void (*widget_destroy)(void*);
+  void (*main)();
+  void (*main_quit)();
+  unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
+  unsigned (*timeout_add)(unsigned, int (*)(void*), void*);
+};
+
+// The start of GdkEventKey and the whole of GtkAllocation, as GTK 2 lays them out.
+struct KeyEventStart {
+  int type;
+  void* window;
+  signed char send_event;
+  uint32_t time;
+  unsigned state;
+  unsigned keyval;
+};
+struct Allocation {
+  int x, y, width, height;
+};
+constexpr unsigned kKeyEscape = 0xFF1B;
+constexpr int kConnectAfter = 1;
+
+template <typename F>
+bool Resolve(platform::LibraryHandle lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(platform::ResolveSymbol(lib, name));
+  return f != nullptr;
+}
+
+bool LoadGtk(platform::LibraryHandle lib, Gtk& g) {
+  return Resolve(lib, "gtk_init_check", g.init_check) && Resolve(lib, "gtk_window_new", g.window_new) &&
+         Resolve(lib, "gtk_window_set_title", g.window_set_title) &&
+         Resolve(lib, "gtk_window_set_default_size", g.window_set_default_size) &&
+         Resolve(lib, "gtk_layout_new", g.layout_new) && Resolve(lib, "gtk_fixed_new", g.fixed_new) &&
+         Resolve(lib, "gtk_fixed_put", g.fixed_put) && Resolve(lib, "gtk_container_add", g.container_add) &&
+         Resolve(lib, "gtk_widget_show_all", g.widget_show_all) &&
+         Resolve(lib, "gtk_widget_set_size_request", g.widget_set_size_request) &&
+         Resolve(lib, "gtk_widget_set_usize", g.widget_set_usize) &&
+         Resolve(lib, "gtk_widget_grab_focus", g.widget_grab_focus) &&
+         Resolve(lib, "gtk_widget_destroy", g.widget_destroy) && Resolve(lib, "gtk_main", g.main) &&
+         Resolve(lib, "gtk_main_quit", g.main_quit) && Resolve(lib, "g_signal_connect_data", g.signal_connect_data) &&
+         Resolve(lib, "g_timeout_add", g.timeout_add);
+}
+
+using ListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
+using ListCloseWindowFn = void (*)(void*);
+
+// The host's side of one viewer window.
+struct Viewer {
+  Gtk gtk{};
+  void* frame = nullptr;   // the top-level window
+  void* parent = nullptr;  // the GtkLayout the lister is put into
+  void* lister = nullptr;  // the plugin's widget
+  ListCloseWindowFn close = nullptr;
+  int width = 0, height = 0;
+
+  // As the host's lister window closes: the plugin's widget goes first, then ours.
+  void Close() {
+    if (lister != nullptr && close != nullptr) close(lister);
+    lister = nullptr;
+    if (frame != nullptr) {
+      void* f = frame;
+      frame = nullptr;
+      gtk.widget_destroy(f);
+      gtk.main_quit();
+    }
+  }
+};
+
+Viewer g_viewer;
+
+// The host sizes the plugin's widget to its container, as Double Commander's ResizeWindow does.
+void OnParentAllocate(void*, Allocation* a, void*) {
+  if (g_viewer.lister == nullptr || a == nullptr) return;
+  if (a->width == g_viewer.width && a->height == g_viewer.height) return;
+  g_viewer.width = a->width;
+  g_viewer.height = a->height;
+  g_viewer.gtk.widget_set_usize(g_viewer.lister, a->width, a->height);
+}
+
+// Keys the lister hands on to its host reach the window.
+int OnKey(void*, KeyEventStart* e, void*) {
+  if (e != nullptr && e->keyval == kKeyEscape) g_viewer.Close();
+  return 1;
+}
+
+int OnDelete(void*, void*, void*) {
+  g_viewer.Close();
+  return 1;
+}
+
+int OnTimer(void*) {
+  g_viewer.Close();
+  return 0;
+}
+
+template <typename F>
+void Connect(void* w, const char* signal, F handler, int flags = 0) {
+  g_viewer.gtk.signal_connect_data(w, signal, reinterpret_cast<void (*)()>(handler), nullptr, nullptr, flags);
+}
+
+int ShowViewer(const ViewOptions& o) {
+  PluginFolder folder;
+  std::string error;
+  if (!folder.Prepare(o.module, o.config, false, u"Corvina.wlx", error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  // Kept loaded: GTK, which came with it, cannot be unloaded.
+  platform::LibraryHandle lib = platform::LoadLibraryAt(folder.ModulePath());
+  if (lib == nullptr) {
+    std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
+    return 1;
+  }
+  auto load = reinterpret_cast<ListLoadWFn>(platform::ResolveSymbol(lib, "ListLoadW"));
+  g_viewer.close = reinterpret_cast<ListCloseWindowFn>(platform::ResolveSymbol(lib, "ListCloseWindow"));
+  if (load == nullptr || g_viewer.close == nullptr || !LoadGtk(lib, g_viewer.gtk)) {
+    std::fprintf(stderr, "corvina: the module has no GTK lister\n");
+    return 1;
+  }
+  Gtk& gtk = g_viewer.gtk;
+  if (!gtk.init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "corvina: cannot open the display\n");
+    return 1;
+  }
+  g_viewer.frame = gtk.window_new(0);
+  std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.file));
+  gtk.window_set_title(g_viewer.frame, title.c_str());
+  gtk.window_set_default_size(g_viewer.frame, o.width, o.height);
+  g_viewer.parent = gtk.layout_new(nullptr, nullptr);
+  if (o.embedded) {
+    // The quick-view panel: the viewer inside other controls of the main window.
+    void* fixed = gtk.fixed_new();
+    gtk.container_add(g_viewer.frame, fixed);
+    gtk.widget_set_size_request(g_viewer.parent, o.width, o.height);
+    gtk.fixed_put(fixed, g_viewer.parent, 0, 0);
+  } else {
+    gtk.container_add(g_viewer.frame, g_viewer.parent);
+  }
+  Connect(g_viewer.parent, "size-allocate", &OnParentAllocate, kConnectAfter);
+  Connect(g_viewer.frame, "key-press-event", &OnKey, kConnectAfter);
+  Connect(g_viewer.frame, "delete-event", &OnDelete);
+  gtk.widget_show_all(g_viewer.frame);
+
+  g_viewer.lister = load(g_viewer.parent, o.file.c_str(), 0);
+  if (g_viewer.lister == nullptr) {
+    std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.file).c_str());
+    void* f = g_viewer.frame;
+    g_viewer.frame = nullptr;
+    gtk.widget_destroy(f);
+    return 2;
+  }
+  gtk.widget_set_usize(g_viewer.lister, o.width, o.height);
+  gtk.widget_grab_focus(g_viewer.lister);
+  if (o.closeAfterMs > 0) gtk.timeout_add(static_cast<unsigned>(o.closeAfterMs), &OnTimer, nullptr);
+  gtk.main();
+  return 0;
+}
+
 #endif
 
 }  // namespace
@@ -204,12 +383,7 @@ int ShowViewer(const ViewOptions& o) {
 int RunView(const std::vector<std::string>& args) {
   ViewOptions o;
   if (int rc = Parse(args, o)) return rc;
-#ifdef _WIN32
   return ShowViewer(o);
-#else
-  std::fprintf(stderr, "corvina: view shows the Windows lister window; this build has none\n");
-  return 1;
-#endif
 }
 
 }  // namespace corvina::tool

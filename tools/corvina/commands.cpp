@@ -19,8 +19,8 @@ const Command kCommands[] = {
     {"view", RunView,
      "  view FILE [--config F] [--embedded] [--size WxH] [--module PATH] [--close-after MS]\n"
      "                                       the lister's window for FILE in a window of its own, as\n"
-     "                                       Total Commander hosts it (--embedded: as in its quick-view\n"
-     "                                       panel); Escape closes it (Windows builds)\n"},
+     "                                       the file manager hosts it (--embedded: as in its quick-view\n"
+     "                                       panel); Escape closes it\n"},
     {"report", RunReport,
      "  report FILE [--config F] [--lang CODE] [--view NAME | --standard] [--select LIST] [--find TEXT]...\n"
      "         [--json]                      the lister's report of FILE as the viewer shows it, the\n"
