@@ -543,12 +543,16 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
   s->wndProc = SetWindowLongPtrW(s->wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListWndProc));
   MarkCurrentView(*s);
 
-  // Filled and fitted while hidden, then shown once: every item added to or move of a visible
-  // list box repaints it, which under Wine made a 100-line report open ten times slower.
+  // Filled and fitted while hidden, then shown once, painted by the next pass of the host's
+  // message loop (after the host has sized the window): every item added to or move of a
+  // visible list box repaints it, which under Wine made a 100-line report open ten times slower,
+  // and painting the scroll bars at once cost as much as opening the file.
   FillListBox(*s);
   FitListBox(*s);
-  ShowWindow(s->wnd, SW_SHOW);
-  ShowWindow(container, SW_SHOW);
+  const UINT show = SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(s->wnd, nullptr, 0, 0, 0, 0, show);
+  SetWindowPos(container, nullptr, 0, 0, 0, 0, show);
+  RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 
   if (opened.Message) {
     // The box runs its own message loop: the window may be gone when it returns.
