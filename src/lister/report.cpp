@@ -98,7 +98,7 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
   try {
     const auto& paths = config::Paths();
     const std::u16string ext = platform::UpperCaseUnicode(config::ExtensionOf(AFileName));
-    if (ext.empty()) return result;
+    if (ext.empty() || APlatform.Draw == nullptr) return result;
 
     std::unique_ptr<TReport> R(new TReport());
     R->FileName = AFileName;

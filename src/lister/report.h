@@ -54,6 +54,7 @@ struct TReportMessage {
 
 // What a window layer lends its reports; both outlive every report made with them.
 struct TReportPlatform {
+  // Required: a report is not opened without it (the file is declined).
   TDrawBackend* Draw = nullptr;
   // Null: cover lines are never appended.
   TPictureDecoder* Pictures = nullptr;
