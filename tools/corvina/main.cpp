@@ -19,6 +19,7 @@ void Usage(FILE* out) {
       "  fields [--json]                      list the module's fields, units and types\n"
       "  values [--json] [--threads N] FILE...  ask every field (and unit) of every file\n"
       "  help                                 this text\n"
+      "  --version                            Corvina's version\n"
       "\n"
       "module options (fields, values):\n"
       "  --module PATH   the module file to load (default: the one built beside this tool)\n"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "help" || command == "--help" || command == "-h") {
     Usage(stdout);
+    return 0;
+  }
+  if (command == "--version" || command == "version") {
+    std::printf("corvina %s\n", CORVINA_VERSION_TEXT);
     return 0;
   }
   const corvina::tool::Command* c = corvina::tool::FindCommand(command);
