@@ -52,6 +52,14 @@ build/fuzz/fuzz/cover/cover_fuzz -runs=0 fuzz/cover/corpus || status=1
 # The Windows DLLs and tests under Wine.
 run_preset win32 ""
 run_preset win64 ""
+# The release set from the builds above: the install archives, the Linux archive and the Debian
+# package, unpacked, installed into a fresh root and registered into a copy of doublecmd.xml.
+stamp "release set: package and check"
+if scripts/package.sh --no-build >/dev/null; then
+  tests/package/check-package.sh . build/dist build/linux-release/bin/corvina || status=1
+else
+  status=1
+fi
 
 stamp "done (status $status)"
 exit $status

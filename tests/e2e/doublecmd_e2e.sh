@@ -153,13 +153,14 @@ EOF
   columns_set_xml CorvinaLeft left
   columns_set_xml CorvinaRight right
   printf '  </ColumnsSets>\n'
-  printf '  <Plugins>\n    <DsxPlugins/>\n    <WcxPlugins/>\n    <WdxPlugins>\n'
-  printf '      <WdxPlugin>\n        <Name>Corvina</Name>\n        <Path>%s</Path>\n' \
-    "$(printf '%s' "$plugdir/Corvina.wdx" | xml_escape)"
-  printf '        <DetectString/>\n      </WdxPlugin>\n'
-  printf '    </WdxPlugins>\n    <WfxPlugins/>\n    <WlxPlugins/>\n  </Plugins>\n'
+  printf '  <Plugins>\n    <DsxPlugins/>\n    <WcxPlugins/>\n    <WdxPlugins/>\n'
+  printf '    <WfxPlugins/>\n    <WlxPlugins/>\n  </Plugins>\n'
   printf '</doublecmd>\n'
 } >"$work/config/doublecmd.xml"
+# The plugin goes in as a user registers it, so Double Commander reads back what the command wrote.
+"$repo/scripts/corvina-doublecmd" register --config-dir "$work/config" --plugin-dir "$plugdir" --from "$plugdir" \
+  >"$work/register.log" 2>&1 || fail "corvina-doublecmd register failed: $(cat "$work/register.log")"
+grep -q "<Path>$plugdir/Corvina.wdx</Path>" "$work/config/doublecmd.xml" || fail "corvina-doublecmd wrote no entry"
 
 # Hotkeys of our own on keys the defaults leave free. A version below the current one (53) makes
 # Double Commander add its default hotkeys instead of keeping only these.

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Builds the release set into build/dist/:
+#   corvina-VERSION-tc-content.zip   Total Commander install archive of the content plugin (wdx)
+#   corvina-VERSION-tc-lister.zip    Total Commander install archive of the lister plugin (wlx)
+#   corvina-VERSION-linux-ARCH.tar.gz  the Linux module, tool and files, to unpack anywhere
+#   corvina_VERSION_ARCH.deb         the Debian package (dpkg-deb)
+# The version is VERSION's; the same number is in the DLLs' version resource and corvina --version.
+#
+# Usage: scripts/package.sh [--no-build] [--out DIR]
+#   --no-build  package what build/linux-release, build/win32 and build/win64 already hold
+#               (CI builds them before); without it the three presets are configured and built.
+#   --out DIR   where the release set goes (default build/dist); the folder is emptied first.
+# Each build contributes the files listed for it below; a file a build does not make (the Linux
+# lister, while the Linux module has no lister exports) is left out, never faked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=1
+out=$repo/build/dist
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-build) build=0 ;;
+    --out) out=$(realpath -m "$2"); shift ;;
+    *) echo "usage: $0 [--no-build] [--out DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+version=$(head -n1 VERSION)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package.sh: VERSION holds no MAJOR.MINOR.PATCH" >&2; exit 1; }
+for tool in zip dpkg-deb dpkg-shlibdeps iconv i686-w64-mingw32-strip x86_64-w64-mingw32-strip; do
+  command -v $tool >/dev/null || { echo "package.sh: $tool is missing (scripts/install-deps.sh --tests)" >&2; exit 1; }
+done
+
+if [ "$build" = 1 ]; then
+  export CORVINA_CACHE="${CORVINA_CACHE:-$repo/.cache}"
+  for preset in linux-release win32 win64; do
+    cmake --preset $preset >/dev/null
+    cmake --build build/$preset -j"$(nproc)" --target corvina_module corvina
+  done
+fi
+
+linux_bin=$repo/build/linux-release/bin
+win32_bin=$repo/build/win32/bin
+win64_bin=$repo/build/win64/bin
+need() { [ -f "$1" ] || { echo "package.sh: $1 is missing (build it, or run without --no-build)" >&2; exit 1; }; }
+
+# Files every set carries: the sample configuration, the language file, the guide, the licences
+# of what the module loads or links.
+common_files=(dist/Corvina.Sample.xml dist/Corvina.lng)
+doc_files=(docs/guide.md)
+licence_files=(dist/licenses/MediaInfoLib.txt dist/licenses/SQLite.txt dist/licenses/pugixml.txt)
+for f in "${common_files[@]}" "${doc_files[@]}" "${licence_files[@]}"; do need "$f"; done
+
+rm -rf "$out"
+mkdir -p "$out"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/corvina-package.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+
+# Fixed time stamps and owners, so that two runs on the same tree give the same archives.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+normalize_times() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
+
+copy_common() {  # DEST
+  install -m 644 "${common_files[@]}" "$1/"
+  mkdir -p "$1/doc" "$1/licenses"
+  install -m 644 "${doc_files[@]}" "$1/doc/"
+  install -m 644 "${licence_files[@]}" "$1/licenses/"
+}
+
+# ---- Total Commander: one archive per plugin type, both installing into plugins\Corvina ----
+# defaultdir is taken below the type's own plugin folder (plugins\wdx, plugins\wlx); "..\Corvina"
+# puts both roles into one folder, so they share Corvina.xml, the cache and the log.
+description_lines() {  # ROLE (content|lister)
+  if [ "$1" = content ]; then
+    cat <<'EOF'
+description=Corvina %VERSION%: file list columns for video, audio and image files (duration, resolution, codecs, languages, tags), computed from MediaInfo by formulas and scripts in Corvina.xml. Needs MediaInfo.dll; install the lister archive into the same folder for the viewer.
+descriptiondeu=Corvina %VERSION%: Spalten der Dateiliste für Video-, Audio- und Bilddateien (Dauer, Auflösung, Codecs, Sprachen, Tags), aus MediaInfo berechnet mit Formeln und Skripten in Corvina.xml. Benötigt MediaInfo.dll.
+descriptionfra=Corvina %VERSION% : colonnes de la liste de fichiers pour les fichiers vidéo, audio et image (durée, résolution, codecs, langues, tags), calculées depuis MediaInfo par des formules et scripts de Corvina.xml. Nécessite MediaInfo.dll.
+descriptionrus=Corvina %VERSION%: столбцы списка файлов для видео-, аудиофайлов и изображений (длительность, разрешение, кодеки, языки, теги), вычисляемые из MediaInfo формулами и скриптами в Corvina.xml. Требуется MediaInfo.dll.
+descriptionesp=Corvina %VERSION%: columnas de la lista de archivos para vídeo, audio e imagen (duración, resolución, códecs, idiomas, etiquetas), calculadas desde MediaInfo con fórmulas y scripts de Corvina.xml. Requiere MediaInfo.dll.
+descriptionita=Corvina %VERSION%: colonne dell'elenco file per video, audio e immagini (durata, risoluzione, codec, lingue, tag), calcolate da MediaInfo con formule e script in Corvina.xml. Richiede MediaInfo.dll.
+descriptionpol=Corvina %VERSION%: kolumny listy plików dla plików wideo, audio i obrazów (czas trwania, rozdzielczość, kodeki, języki, tagi), obliczane z MediaInfo formułami i skryptami z Corvina.xml. Wymaga MediaInfo.dll.
+descriptionukr=Corvina %VERSION%: стовпці списку файлів для відео-, аудіофайлів і зображень (тривалість, роздільність, кодеки, мови, теги), обчислені з MediaInfo формулами та скриптами в Corvina.xml. Потрібна MediaInfo.dll.
+EOF
+  else
+    cat <<'EOF'
+description=Corvina %VERSION%: the viewer's report of a media file's properties (F3, Ctrl+Q), with views, cover art, copy and search, configured in Corvina.xml. Needs MediaInfo.dll; install the content archive into the same folder for the columns.
+descriptiondeu=Corvina %VERSION%: Bericht über die Eigenschaften einer Mediendatei im Lister (F3, Strg+Q), mit Ansichten, Cover, Kopieren und Suchen, eingestellt in Corvina.xml. Benötigt MediaInfo.dll.
+descriptionfra=Corvina %VERSION% : rapport des propriétés d'un fichier multimédia dans la visionneuse (F3, Ctrl+Q), avec vues, pochette, copie et recherche, réglé dans Corvina.xml. Nécessite MediaInfo.dll.
+descriptionrus=Corvina %VERSION%: отчёт о свойствах медиафайла в просмотрщике (F3, Ctrl+Q) с режимами, обложкой, копированием и поиском, настраивается в Corvina.xml. Требуется MediaInfo.dll.
+descriptionesp=Corvina %VERSION%: informe de las propiedades de un archivo multimedia en el visor (F3, Ctrl+Q), con vistas, carátula, copia y búsqueda, configurado en Corvina.xml. Requiere MediaInfo.dll.
+descriptionita=Corvina %VERSION%: resoconto delle proprietà di un file multimediale nel visualizzatore (F3, Ctrl+Q), con viste, copertina, copia e ricerca, configurato in Corvina.xml. Richiede MediaInfo.dll.
+descriptionpol=Corvina %VERSION%: raport właściwości pliku multimedialnego w podglądzie (F3, Ctrl+Q), z widokami, okładką, kopiowaniem i wyszukiwaniem, ustawiany w Corvina.xml. Wymaga MediaInfo.dll.
+descriptionukr=Corvina %VERSION%: звіт про властивості медіафайлу в переглядачі (F3, Ctrl+Q) з режимами, обкладинкою, копіюванням і пошуком, налаштовується в Corvina.xml. Потрібна MediaInfo.dll.
+EOF
+  fi
+}
+
+# pluginst.inf is an ini file; in UTF-16 LE with its mark (as Windows' own ini reader decodes it)
+# the translated descriptions stay readable whatever the system's code page.
+write_pluginst() {  # FILE TYPE MODULE ROLE
+  {
+    printf '[plugininstall]\n'
+    description_lines "$4" | sed -e "s/%VERSION%/$version/"
+    printf 'type=%s\nfile=%s\ndefaultdir=..\\Corvina\nversion=%s\n' "$2" "$3" "$version"
+  } | sed 's/$/\r/' | { printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE; } >"$1"
+}
+
+tc_archive() {  # ROLE TYPE
+  local role=$1 type=$2 dir=$stage/tc-$1
+  mkdir -p "$dir"
+  need "$win32_bin/Corvina.$type"
+  need "$win64_bin/Corvina.${type}64"
+  install -m 644 "$win32_bin/Corvina.$type" "$win64_bin/Corvina.${type}64" "$dir/"
+  i686-w64-mingw32-strip --strip-unneeded "$dir/Corvina.$type"
+  x86_64-w64-mingw32-strip --strip-unneeded "$dir/Corvina.${type}64"
+  copy_common "$dir"
+  # The DLLs carry the mingw-w64 runtime (static), so its terms travel with them.
+  install -m 644 dist/licenses/mingw-w64-runtime.txt "$dir/licenses/"
+  write_pluginst "$dir/pluginst.inf" "$type" "Corvina.$type" "$role"
+  normalize_times "$dir"
+  (cd "$dir" && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ "$out/corvina-$version-tc-$role.zip")
+}
+tc_archive content wdx
+tc_archive lister wlx
+
+# ---- Linux: the files one build makes, explicitly ----
+need "$linux_bin/Corvina.wdx"
+need "$linux_bin/corvina"
+linux_modules=("$linux_bin/Corvina.wdx")
+# The lister is packaged once the Linux module answers the lister's calls.
+if [ -f "$linux_bin/Corvina.wlx" ] && nm -D --defined-only "$linux_bin/Corvina.wlx" | grep -qwE 'ListLoadW?'; then
+  linux_modules+=("$linux_bin/Corvina.wlx")
+fi
+arch=$(dpkg --print-architecture)
+
+# The tarball: one folder to unpack anywhere; corvina finds the module beside itself.
+tardir=$stage/corvina-$version
+mkdir -p "$tardir"
+install -m 755 "${linux_modules[@]}" "$linux_bin/corvina" scripts/corvina-doublecmd "$tardir/"
+strip --strip-unneeded "$tardir"/*.w?x "$tardir/corvina"
+copy_common "$tardir"
+normalize_times "$tardir"
+tar -C "$stage" --owner=0 --group=0 --numeric-owner --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
+  -czf "$out/corvina-$version-linux-$arch.tar.gz" "corvina-$version"
+
+# The Debian package: the module and its files in /usr/lib/corvina, the tools in /usr/bin.
+# Each user's plugin folder (Corvina.xml, the cache, the log) is made by corvina-doublecmd.
+root=$stage/deb
+lib=$root/usr/lib/corvina
+doc=$root/usr/share/doc/corvina
+mkdir -p "$lib" "$root/usr/bin" "$doc" "$root/DEBIAN"
+install -m 644 "${linux_modules[@]}" "$lib/"
+install -m 755 "$linux_bin/corvina" scripts/corvina-doublecmd "$lib/"
+install -m 644 "${common_files[@]}" "$lib/"
+ln -s ../lib/corvina/corvina "$root/usr/bin/corvina"
+ln -s ../lib/corvina/corvina-doublecmd "$root/usr/bin/corvina-doublecmd"
+install -m 644 "${doc_files[@]}" "$doc/"
+{
+  echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+  echo "Upstream-Name: corvina"
+  echo
+  echo "Comment: Corvina loads libmediainfo0v5 and libsqlite3-0 at run time and links pugixml;"
+  echo " their terms follow."
+  for f in "${licence_files[@]}"; do echo; echo "Comment: $(basename "$f" .txt)"; sed 's/^/ /; s/^ $/ ./' "$f"; done
+} >"$doc/copyright"
+chmod 644 "$doc/copyright"
+strip --strip-unneeded "$lib"/*.w?x "$lib/corvina"
+
+# Linked libraries from dpkg-shlibdeps; MediaInfo and SQLite are loaded at run time, so named here.
+shlib_dir=$stage/shlibs
+mkdir -p "$shlib_dir/debian"
+printf 'Source: corvina\n\nPackage: corvina\nArchitecture: any\n' >"$shlib_dir/debian/control"
+shlibs=$(cd "$shlib_dir" && dpkg-shlibdeps -O "$lib"/*.w?x "$lib/corvina" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends="libmediainfo0v5, libsqlite3-0, python3${shlibs:+, $shlibs}"
+installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+cat >"$root/DEBIAN/control" <<EOF
+Package: corvina
+Version: $version
+Architecture: $arch
+Maintainer: ${CORVINA_MAINTAINER:-Corvina developers <corvina@localhost>}
+Installed-Size: $installed_size
+Depends: $depends
+Section: utils
+Priority: optional
+Description: media metadata columns and viewer for Double Commander
+ Corvina is a content plugin for Double Commander: configurable file list
+ columns for video, audio and image files (duration, resolution, codecs,
+ languages, tags), computed from the MediaInfo library through formulas and
+ scripts, and cached in SQLite. The corvina tool lists the fields and values
+ of a configuration and runs its scripts; corvina-doublecmd registers the
+ plugin in a user's Double Commander configuration.
+EOF
+normalize_times "$root"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$out/corvina_${version}_$arch.deb" >/dev/null
+
+(cd "$out" && sha256sum -- * >SHA256SUMS)
+ls -l "$out"

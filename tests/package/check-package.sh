@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The release set of scripts/package.sh, as a user receives it:
+# - each Total Commander archive holds exactly its files, a pluginst.inf with the documented keys
+#   (description and its translations, type, file, defaultdir) that names a module it holds, both
+#   roles installing into one folder, and modules whose version resource says VERSION;
+# - the Linux archive unpacks into one folder whose corvina runs the module beside it;
+# - the Debian package has the dependencies and files it should, and installed into a fresh root
+#   (dpkg-deb -x) its corvina gives the same values as the build's;
+# - corvina-doublecmd registers the plugin into a copy of a real doublecmd.xml changing nothing
+#   else, and unregisters it back to the same bytes; a broken or rootless file is left alone.
+# Usage: check-package.sh SOURCE_DIR DIST_DIR BUILD_TOOL
+#   BUILD_TOOL: the corvina of the build the set was made from (for the values to compare with).
+set -uo pipefail
+src=$(realpath "$1") dist=$(realpath "$2") build_tool=$(realpath "$3")
+here=$src/tests/package
+version=$(head -n1 "$src/VERSION")
+arch=$(dpkg --print-architecture)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvina-package-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fixture=$src/fixtures/media/song.mp3
+
+common="Corvina.Sample.xml
+Corvina.lng
+doc/guide.md
+licenses/MediaInfoLib.txt
+licenses/SQLite.txt
+licenses/pugixml.txt"
+
+# ---- Total Commander archives ----
+# ini_value FILE KEY: the value of KEY in [plugininstall] of a UTF-16 LE ini file with its mark.
+ini_value() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+raw = open(sys.argv[1], "rb").read()
+if not raw.startswith(b"\xff\xfe"):
+    sys.exit("no UTF-16 LE mark")
+section = None
+for line in raw[2:].decode("utf-16-le").splitlines():
+    if line.startswith("["):
+        section = line.strip("[]").lower()
+    elif section == "plugininstall" and "=" in line:
+        k, v = line.split("=", 1)
+        if k.lower() == sys.argv[2].lower():
+            print(v)
+            sys.exit(0)
+sys.exit(1)
+EOF
+}
+defaultdirs=()
+for role_type in content:wdx lister:wlx; do
+  role=${role_type%%:*} type=${role_type##*:}
+  zip=$dist/corvina-$version-tc-$role.zip
+  [ -f "$zip" ] || { fail "no $zip"; continue; }
+  want=$(printf '%s\n' "Corvina.$type" "Corvina.${type}64" "pluginst.inf" "$common" licenses/mingw-w64-runtime.txt | LC_ALL=C sort)
+  got=$(unzip -Z1 "$zip" | LC_ALL=C sort)
+  [ "$got" = "$want" ] || { fail "$role archive holds other files:"; diff <(echo "$want") <(echo "$got"); }
+  d=$work/tc-$role
+  mkdir -p "$d" && unzip -q "$zip" -d "$d"
+  inf=$d/pluginst.inf
+  [ "$(ini_value "$inf" type)" = "$type" ] || fail "$role pluginst.inf: type is not $type"
+  file=$(ini_value "$inf" file)
+  [ "$file" = "Corvina.$type" ] && [ -f "$d/$file" ] || fail "$role pluginst.inf: file '$file' is not the archive's module"
+  for lang in "" deu fra rus esp ita pol ukr; do
+    desc=$(ini_value "$inf" "description$lang") || { fail "$role pluginst.inf: no description$lang"; continue; }
+    [[ $desc == *"Corvina $version"* ]] || fail "$role pluginst.inf: description$lang lacks the version"
+  done
+  defaultdirs+=("$(ini_value "$inf" defaultdir)")
+  for dll in "$d/Corvina.$type" "$d/Corvina.${type}64"; do
+    python3 "$here/pe_version.py" "$dll" "$version" >/dev/null || fail "$(basename "$dll"): version resource is not $version"
+  done
+  file "$d/Corvina.$type" | grep -q "PE32 executable.*Intel 80386" || fail "Corvina.$type is not a 32-bit DLL"
+  file "$d/Corvina.${type}64" | grep -q "PE32+ executable.*x86-64" || fail "Corvina.${type}64 is not a 64-bit DLL"
+  cmp -s "$d/Corvina.lng" "$src/dist/Corvina.lng" || fail "$role archive: Corvina.lng differs from dist/"
+  cmp -s "$d/Corvina.Sample.xml" "$src/dist/Corvina.Sample.xml" || fail "$role archive: sample differs from dist/"
+done
+# Both roles share one folder (and so one Corvina.xml); defaultdir is relative to each type's
+# plugin folder, so it must climb out of it.
+if [ "${#defaultdirs[@]}" = 2 ]; then
+  [ "${defaultdirs[0]}" = "${defaultdirs[1]}" ] || fail "the archives install into different folders: ${defaultdirs[*]}"
+  [[ ${defaultdirs[0]} == ..\\* ]] || fail "defaultdir ${defaultdirs[0]} stays inside the type's own plugin folder"
+fi
+
+# ---- Linux archive ----
+tarball=$dist/corvina-$version-linux-$arch.tar.gz
+if [ -f "$tarball" ]; then
+  tar -C "$work" -xzf "$tarball"
+  t=$work/corvina-$version
+  for f in Corvina.wdx corvina corvina-doublecmd $common; do [ -f "$t/$f" ] || fail "Linux archive lacks $f"; done
+  [ "$("$t/corvina" --version)" = "corvina $version" ] || fail "the archive's corvina --version is not $version"
+  "$t/corvina" values "$fixture" >"$work/tar-values.txt" 2>&1 || fail "the archive's corvina values failed: $(cat "$work/tar-values.txt")"
+else
+  fail "no $tarball"
+fi
+
+# ---- Debian package ----
+deb=$dist/corvina_${version}_$arch.deb
+if [ -f "$deb" ]; then
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for dep in libmediainfo0v5 libsqlite3-0 python3 libc6 libstdc++6 libpugixml1v5; do
+    [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "the package does not depend on $dep ($depends)"
+  done
+  root=$work/root
+  dpkg-deb -x "$deb" "$root"
+  for f in usr/bin/corvina usr/bin/corvina-doublecmd usr/lib/corvina/Corvina.wdx usr/lib/corvina/Corvina.Sample.xml \
+           usr/lib/corvina/Corvina.lng usr/share/doc/corvina/copyright usr/share/doc/corvina/guide.md; do
+    [ -e "$root/$f" ] || fail "the package lacks /$f"
+  done
+  "$root/usr/bin/corvina" values "$fixture" >"$work/deb-values.txt" 2>&1 || fail "installed corvina values failed: $(cat "$work/deb-values.txt")"
+  "$build_tool" values --config "$src/dist/Corvina.Sample.xml" "$fixture" >"$work/build-values.txt" 2>&1
+  [ -s "$work/deb-values.txt" ] && cmp -s "$work/deb-values.txt" "$work/build-values.txt" ||
+    { fail "installed corvina gives other values than the build's:"; diff "$work/build-values.txt" "$work/deb-values.txt" | head; }
+  [ "$(grep -c . "$work/deb-values.txt")" -gt 10 ] || fail "installed corvina gave almost no values"
+  # Lintian-like basics: no file owned by the builder, control fields present.
+  dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$' && fail "files in the package are not owned by root"
+  for field in Package Maintainer Description Architecture Installed-Size; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package lacks the $field field"
+  done
+  register=$root/usr/bin/corvina-doublecmd
+else
+  fail "no $deb"
+  register=$src/scripts/corvina-doublecmd
+fi
+
+# ---- Double Commander registration ----
+real=$here/doublecmd-1.0.10.xml
+cfg=$work/dc && mkdir -p "$cfg" && cp "$real" "$cfg/doublecmd.xml"
+plug=$work/plugins/corvina
+if "$register" register --config-dir "$cfg" --plugin-dir "$plug" >"$work/reg.txt" 2>&1; then
+  xmllint --noout "$cfg/doublecmd.xml" || fail "the registered doublecmd.xml is not well-formed"
+  cmp -s "$cfg/doublecmd.xml.bak" "$real" || fail "doublecmd.xml.bak is not the file before the change"
+  # Taking our entry out again by hand gives back the original bytes: nothing else was touched.
+  python3 - "$cfg/doublecmd.xml" "$real" "$plug/Corvina.wdx" <<'EOF' || fail "registering changed more than the plugin's entry"
+import re, sys
+new, old, module = (open(sys.argv[1], encoding="utf-8").read(), open(sys.argv[2], encoding="utf-8").read(), sys.argv[3])
+entry = re.compile(r"      <WdxPlugin>\n        <Name>Corvina</Name>\n        <Path>" + re.escape(module) +
+                   r"</Path>\n        <DetectString>[^<]*EXT=\"MKV\"[^<]*</DetectString>\n      </WdxPlugin>\n")
+found = entry.findall(new)
+sys.exit(0 if len(found) == 1 and entry.sub("", new) == old else 1)
+EOF
+  for f in Corvina.wdx Corvina.Sample.xml Corvina.lng; do [ -f "$plug/$f" ] || fail "register did not put $f into the plugin folder"; done
+  # The registered module works from the user's folder, and keeps the user's configuration.
+  "$build_tool" values --module "$plug/Corvina.wdx" "$fixture" >"$work/plug-values.txt" 2>&1 || fail "the registered module does not answer"
+  echo '<!-- mine -->' >>"$plug/Corvina.xml"
+  "$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "registering again failed"
+  [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = 1 ] || fail "registering again added a second entry"
+  grep -q 'mine' "$plug/Corvina.xml" || fail "registering again replaced the user's Corvina.xml"
+  "$register" status --config-dir "$cfg" --plugin-dir "$plug" | grep -q "WdxPlugins: $plug/Corvina.wdx" || fail "status does not show the entry"
+  "$register" unregister --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "unregister failed"
+  cmp -s "$cfg/doublecmd.xml" "$real" || { fail "unregister did not restore the original bytes"; diff "$real" "$cfg/doublecmd.xml" | head; }
+else
+  fail "register failed: $(cat "$work/reg.txt")"
+fi
+# A configuration without a Plugins section gets one; a broken one, or none at all, is refused and
+# left as it was.
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<doublecmd DCVersion="1.0.10">\r\n  <Behaviours/>\r\n</doublecmd>\r\n' >"$cfg/doublecmd.xml"
+"$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "register into a file without Plugins failed"
+python3 - "$cfg/doublecmd.xml" "$plug/Corvina.wdx" <<'EOF' || fail "a file without Plugins did not get the entry"
+import sys, xml.etree.ElementTree as ET
+raw = open(sys.argv[1], "rb").read()
+paths = [p.text for p in ET.fromstring(raw).findall("./Plugins/WdxPlugins/WdxPlugin/Path")]
+sys.exit(0 if paths == [sys.argv[2]] and b"\n" not in raw.replace(b"\r\n", b"") and b"<Behaviours/>" in raw else 1)
+EOF
+# Empty containers, as Double Commander writes them: the entry goes inside, and unregister gives
+# back the same bytes.
+printf '<doublecmd>\n  <Plugins>\n    <WcxPlugins/>\n    <WdxPlugins/>\n    <WlxPlugins/>\n  </Plugins>\n</doublecmd>\n' >"$work/empty.xml"
+cp "$work/empty.xml" "$cfg/doublecmd.xml"
+"$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "register into empty containers failed"
+python3 - "$cfg/doublecmd.xml" "$plug/Corvina.wdx" <<'EOF' || fail "an empty <WdxPlugins/> did not get the entry inside it"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+sys.exit(0 if [p.text for p in root.findall("./Plugins/WdxPlugins/WdxPlugin/Path")] == [sys.argv[2]]
+         and len(root.find("Plugins")) == 3 else 1)
+EOF
+"$register" unregister --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1
+cmp -s "$cfg/doublecmd.xml" "$work/empty.xml" || fail "unregister from once-empty containers did not restore the bytes"
+printf '<doublecmd><Plugins><WdxPlugins>' >"$cfg/doublecmd.xml"
+cp "$cfg/doublecmd.xml" "$work/broken.xml"
+"$register" register --config-dir "$cfg" --plugin-dir "$plug" >"$work/broken.txt" 2>&1 && fail "a broken doublecmd.xml was accepted"
+grep -q "not well-formed" "$work/broken.txt" || fail "no clear message for a broken doublecmd.xml: $(cat "$work/broken.txt")"
+cmp -s "$cfg/doublecmd.xml" "$work/broken.xml" || fail "a broken doublecmd.xml was changed"
+"$register" register --config-dir "$work/none" --plugin-dir "$plug" >/dev/null 2>&1 && fail "a missing doublecmd.xml was accepted"
+
+[ "$failures" = 0 ] && echo "package: all checks passed"
+exit $((failures > 0))
