@@ -24,6 +24,9 @@ fixture=$src/fixtures/media/song.mp3
 common="Corvina.Sample.xml
 Corvina.lng
 doc/guide.md
+doc/lister-clip.png
+doc/lister-movie.png
+doc/lister-song.png
 licenses/MediaInfoLib.txt
 licenses/SQLite.txt
 licenses/pugixml.txt"
