@@ -36,7 +36,11 @@ if [ "$build" = 1 ]; then
   export CORVINA_CACHE="${CORVINA_CACHE:-$repo/.cache}"
   for preset in linux-release win32 win64; do
     cmake --preset $preset >/dev/null
-    cmake --build build/$preset -j"$(nproc)" --target corvina_module corvina
+    targets="corvina_module corvina"
+    # On Linux the lister is a module of its own (it links GTK 2).
+    [ $preset = linux-release ] && targets="$targets corvina_lister_module"
+    # shellcheck disable=SC2086
+    cmake --build build/$preset -j"$(nproc)" --target $targets
   done
 fi
 
@@ -129,7 +133,7 @@ tc_archive lister wlx
 need "$linux_bin/Corvina.wdx"
 need "$linux_bin/corvina"
 linux_modules=("$linux_bin/Corvina.wdx")
-# The lister is packaged once the Linux module answers the lister's calls.
+# The Linux lister (its own module, linking GTK 2) when the build made one that answers the lister's calls.
 if [ -f "$linux_bin/Corvina.wlx" ] && nm -D --defined-only "$linux_bin/Corvina.wlx" | grep -qwE 'ListLoadW?'; then
   linux_modules+=("$linux_bin/Corvina.wlx")
 fi
@@ -169,10 +173,16 @@ chmod 644 "$doc/copyright"
 strip --strip-unneeded "$lib"/*.w?x "$lib/corvina"
 
 # Linked libraries from dpkg-shlibdeps; MediaInfo and SQLite are loaded at run time, so named here.
+# The content module and the tool need no GUI library; the lister's (GTK 2) are recommended, so
+# that a Double Commander built with Qt gets the columns without pulling GTK in.
 shlib_dir=$stage/shlibs
 mkdir -p "$shlib_dir/debian"
 printf 'Source: corvina\n\nPackage: corvina\nArchitecture: any\n' >"$shlib_dir/debian/control"
-shlibs=$(cd "$shlib_dir" && dpkg-shlibdeps -O "$lib"/*.w?x "$lib/corvina" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+shlib_args=(-dDepends "$lib/Corvina.wdx" "$lib/corvina")
+[ -f "$lib/Corvina.wlx" ] && shlib_args=(-dRecommends "$lib/Corvina.wlx" "${shlib_args[@]}")
+shlibs_out=$(cd "$shlib_dir" && dpkg-shlibdeps -O "${shlib_args[@]}" 2>/dev/null)
+shlibs=$(sed -n 's/^shlibs:Depends=//p' <<<"$shlibs_out")
+recommends=$(sed -n 's/^shlibs:Recommends=//p' <<<"$shlibs_out")
 depends="libmediainfo0v5, libsqlite3-0, python3${shlibs:+, $shlibs}"
 installed_size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 cat >"$root/DEBIAN/control" <<EOF
@@ -182,13 +192,15 @@ Architecture: $arch
 Maintainer: ${CORVINA_MAINTAINER:-Corvina developers <corvina@localhost>}
 Installed-Size: $installed_size
 Depends: $depends
-Section: utils
+${recommends:+Recommends: $recommends
+}Section: utils
 Priority: optional
 Description: media metadata columns and viewer for Double Commander
  Corvina is a content plugin for Double Commander: configurable file list
  columns for video, audio and image files (duration, resolution, codecs,
  languages, tags), computed from the MediaInfo library through formulas and
- scripts, and cached in SQLite. The corvina tool lists the fields and values
+ scripts, and cached in SQLite. Its lister plugin (GTK 2) shows a formatted
+ report of a file's properties in the viewer. The corvina tool lists the fields and values
  of a configuration and runs its scripts; corvina-doublecmd registers the
  plugin in a user's Double Commander configuration.
 EOF

@@ -134,21 +134,35 @@ plug=$work/plugins/corvina
 if "$register" register --config-dir "$cfg" --plugin-dir "$plug" >"$work/reg.txt" 2>&1; then
   xmllint --noout "$cfg/doublecmd.xml" || fail "the registered doublecmd.xml is not well-formed"
   cmp -s "$cfg/doublecmd.xml.bak" "$real" || fail "doublecmd.xml.bak is not the file before the change"
-  # Taking our entry out again by hand gives back the original bytes: nothing else was touched.
-  python3 - "$cfg/doublecmd.xml" "$real" "$plug/Corvina.wdx" <<'EOF' || fail "registering changed more than the plugin's entry"
+  # Taking our entries out again by hand gives back the original bytes: nothing else was touched.
+  # The lister is registered too when the package has one (the Linux lister links GTK 2).
+  has_lister=0
+  [ -f "$plug/Corvina.wlx" ] && has_lister=1
+  python3 - "$cfg/doublecmd.xml" "$real" "$plug" "$has_lister" <<'EOF' || fail "registering changed more than the plugin's entries"
 import re, sys
-new, old, module = (open(sys.argv[1], encoding="utf-8").read(), open(sys.argv[2], encoding="utf-8").read(), sys.argv[3])
-entry = re.compile(r"      <WdxPlugin>\n        <Name>Corvina</Name>\n        <Path>" + re.escape(module) +
-                   r"</Path>\n        <DetectString>[^<]*EXT=\"MKV\"[^<]*</DetectString>\n      </WdxPlugin>\n")
-found = entry.findall(new)
-sys.exit(0 if len(found) == 1 and entry.sub("", new) == old else 1)
+new, old, plug, lister = (open(sys.argv[1], encoding="utf-8").read(), open(sys.argv[2], encoding="utf-8").read(),
+                          sys.argv[3], sys.argv[4] == "1")
+def entry(kind, attrs, ext, detect):
+    return re.compile(r"      <" + kind + attrs + r">\n        <Name>Corvina</Name>\n        <Path>" + re.escape(plug + "/Corvina." + ext) +
+                      r"</Path>\n        <DetectString>" + detect + r"</DetectString>\n      </" + kind + r">\n")
+# The content module's detect string lists the sample's Formats.
+wdx = entry("WdxPlugin", "", "wdx", r'[^<]*EXT="MKV"[^<]*')
+if len(wdx.findall(new)) != 1:
+    sys.exit(1)
+new = wdx.sub("", new)
+if lister:
+    wlx = re.compile(r"<WlxPlugins>\n" + entry("WlxPlugin", ' Enabled="True"', "wlx", "[^<]+").pattern + r"    </WlxPlugins>")
+    if len(wlx.findall(new)) != 1:
+        sys.exit(1)
+    new = wlx.sub("<WlxPlugins/>", new)
+sys.exit(0 if new == old else 1)
 EOF
   for f in Corvina.wdx Corvina.Sample.xml Corvina.lng; do [ -f "$plug/$f" ] || fail "register did not put $f into the plugin folder"; done
   # The registered module works from the user's folder, and keeps the user's configuration.
   "$build_tool" values --module "$plug/Corvina.wdx" "$fixture" >"$work/plug-values.txt" 2>&1 || fail "the registered module does not answer"
   echo '<!-- mine -->' >>"$plug/Corvina.xml"
   "$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "registering again failed"
-  [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = 1 ] || fail "registering again added a second entry"
+  [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = $((1 + has_lister)) ] || fail "registering again added a second entry"
   grep -q 'mine' "$plug/Corvina.xml" || fail "registering again replaced the user's Corvina.xml"
   "$register" status --config-dir "$cfg" --plugin-dir "$plug" | grep -q "WdxPlugins: $plug/Corvina.wdx" || fail "status does not show the entry"
   "$register" unregister --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "unregister failed"
