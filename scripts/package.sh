@@ -52,7 +52,7 @@ need() { [ -f "$1" ] || { echo "package.sh: $1 is missing (build it, or run with
 # Files every set carries: the sample configuration, the language file, the guide, the licences
 # of what the module loads or links.
 common_files=(dist/Corvina.Sample.xml dist/Corvina.lng)
-doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-clip.png)
+doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-clip.png docs/lister-doublecmd.png)
 licence_files=(dist/licenses/MediaInfoLib.txt dist/licenses/SQLite.txt dist/licenses/pugixml.txt)
 for f in "${common_files[@]}" "${doc_files[@]}" "${licence_files[@]}"; do need "$f"; done
 

@@ -25,6 +25,7 @@ common="Corvina.Sample.xml
 Corvina.lng
 doc/guide.md
 doc/lister-clip.png
+doc/lister-doublecmd.png
 doc/lister-movie.png
 doc/lister-song.png
 licenses/MediaInfoLib.txt
