@@ -8,9 +8,11 @@
 // - Module/Threads: several host threads, each on its own files.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/mediainfo_dll.h"
@@ -123,6 +125,10 @@ void ModuleNextField(benchmark::State& state) {
 
 void ModuleCacheHit(benchmark::State& state) {
   LoadedModule m(true);
+  // The copies were made just now: the cache does not trust a time so close to the clock (a second
+  // change within the file system's resolution could keep it) and reads such a file again, so they
+  // are stored once they are older than that.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   for (const auto& f : m.files) m.Ask(f, 0);
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(m.Ask(m.files[i++ % m.files.size()], 0));
