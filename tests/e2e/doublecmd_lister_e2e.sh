@@ -4,7 +4,8 @@
 # sample configuration beside it, opens fixtures in its viewer (F3). For each file the report is
 # read back through the host (Ctrl+A, Ctrl+C: the host's lc_selectall and lc_copy) and compared
 # with `corvina report` of the same file; then a view is switched through the context menu, a
-# line is searched through the host's find dialog, and Escape closes the viewer.
+# line is searched through the host's find dialog, and Escape closes the viewer. Last, the
+# quick-view panel (Ctrl+Q) must show the report (its header colour on the screen).
 #
 # Usage: doublecmd_lister_e2e.sh MODULE_DIR CORVINA_TOOL
 #   MODULE_DIR holds the built Corvina.wlx; CORVINA_TOOL is the built `corvina`.
@@ -246,6 +247,24 @@ for i in "${!files[@]}"; do
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
 done
 
+# The quick-view panel (Ctrl+Q) shows the report of the file under the cursor in the other panel:
+# the sample's header colour ($35577F) fills rows of the right half of the main window.
+header_pixels() {  # counts pixels of the header colour in the right half of the screen
+  ffmpeg -loglevel error -f x11grab -video_size 640x700 -i "$DISPLAY+640,100" -frames:v 1 -f rawvideo \
+    -pix_fmt rgb24 - 2>/dev/null |
+    python3 -c 'import sys; d=sys.stdin.buffer.read(); print(sum(1 for i in range(0, len(d) - 2, 3) if d[i:i+3] == b"\x35\x57\x7f"))'
+}
+if command -v ffmpeg >/dev/null; then
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  before=$(header_pixels)
+  keys ctrl+q
+  quick_view_shown() { [ "$(header_pixels)" -gt $((before + 2000)) ]; }
+  wait_for 10 quick_view_shown || { status=1; say "the quick-view panel shows no report (header pixels: $(header_pixels), before $before)"; }
+  keys ctrl+q
+else
+  say "no ffmpeg: the quick-view panel is not checked"
+fi
+
 # Quit as a user does: the lister module stays loaded to the end and must not crash the host.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys alt+x
@@ -267,5 +286,5 @@ if [ $status -ne 0 ]; then
   tail -20 "$work/doublecmd.log"
   fail "the viewer did not show what the report holds"
 fi
-say "PASS: ${#files[@]} files shown, copied, switched, searched and closed"
+say "PASS: ${#files[@]} files shown, copied, switched, searched and closed; the quick-view panel shows the report"
 exit 0
