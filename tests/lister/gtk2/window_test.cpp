@@ -79,22 +79,26 @@ struct Module {
   SearchFn search = nullptr;
 
   static Module& Get() {
-    static Module m;
+    static Module m(std::string("<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>") +
+                    Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT) +
+                    "</MediaInfoPath></options><listeroptions><display>" + kDisplay + "</display><views>" + kViews +
+                    "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
+    return m;
+  }
+  // A second copy of the module in a folder of its own, whose configuration cannot be read.
+  static Module& Broken() {
+    static Module m("<corvina><options>");
     return m;
   }
 
  private:
-  Module() {
+  explicit Module(const std::string& config) {
     char tmpl[] = "/tmp/corvina-gtk2-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return;
     dir = tmpl;
     std::ifstream in(CORVINA_TEST_LISTER_MODULE, std::ios::binary);
     std::ofstream(dir + "/Corvina.wlx", std::ios::binary) << in.rdbuf();
-    std::ofstream(dir + "/Corvina.xml", std::ios::binary)
-        << "<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>"
-        << Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT)
-        << "</MediaInfoPath></options><listeroptions><display>" << kDisplay << "</display><views>" << kViews
-        << "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>";
+    std::ofstream(dir + "/Corvina.xml", std::ios::binary) << config;
     lib = dlopen((dir + "/Corvina.wlx").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;
     loadW = reinterpret_cast<LoadWFn>(dlsym(lib, "ListLoadW"));
@@ -300,6 +304,28 @@ class GtkListerTest : public ::testing::Test {
   bool gone_ = true;
 };
 
+// Answers the first message box of this process with OK, recording its title and text.
+struct BoxWatch {
+  std::string title, text;
+  static gboolean Poll(gpointer data) {
+    auto* self = static_cast<BoxWatch*>(data);
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr; l = l->next) {
+      if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+      self->title = gtk_window_get_title(GTK_WINDOW(l->data));
+      gchar* t = nullptr;
+      g_object_get(l->data, "text", &t, nullptr);
+      self->text = t != nullptr ? t : "";
+      g_free(t);
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+      g_list_free(tops);
+      return FALSE;
+    }
+    g_list_free(tops);
+    return TRUE;
+  }
+};
+
 // The rows of the Short view of movie.mkv with the test's heights: header 30, four rows of 20 and
 // 24 (the sub-header), so row i's middle is at these y.
 constexpr double kRowY[] = {15, 40, 60, 82, 104};
@@ -461,28 +487,6 @@ TEST_F(GtkListerTest, ContextMenuCopiesSwitchesViewsAndFollowsTheRightClickRule)
   EXPECT_EQ(Clipboard(), kAll);
 }
 
-// Answers the first message box of this process with OK, recording its title and text.
-struct BoxWatch {
-  std::string title, text;
-  static gboolean Poll(gpointer data) {
-    auto* self = static_cast<BoxWatch*>(data);
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr; l = l->next) {
-      if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
-      self->title = gtk_window_get_title(GTK_WINDOW(l->data));
-      gchar* t = nullptr;
-      g_object_get(l->data, "text", &t, nullptr);
-      self->text = t != nullptr ? t : "";
-      g_free(t);
-      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
-      g_list_free(tops);
-      return FALSE;
-    }
-    g_list_free(tops);
-    return TRUE;
-  }
-};
-
 TEST_F(GtkListerTest, SearchSelectsTheLineFoundOrSaysNotFound) {
   ASSERT_NE(Open("movie.mkv"), nullptr);
   EXPECT_EQ(Module::Get().searchW(widget_, u"TEST MOVIE", 1), 0);  // lcs_findfirst, any case
@@ -544,6 +548,29 @@ TEST_F(GtkListerTest, InTheQuickViewPanelACoverClickSelectsAndKeysStillGoToTheHo
   g_hostKeys.clear();
   Key(GDK_Escape);
   EXPECT_EQ(g_hostKeys, (std::vector<guint>{GDK_Escape}));
+}
+
+TEST_F(GtkListerTest, OpenFailuresAndForeignParentsGiveNoWidget) {
+  // A configuration that cannot be read: the report's message over the host's window, no widget.
+  Module& broken = Module::Broken();
+  ASSERT_NE(broken.lib, nullptr) << dlerror();
+  BoxWatch watch;
+  guint source = g_timeout_add(20, &BoxWatch::Poll, &watch);
+  EXPECT_EQ(broken.loadW(layout_, U16(Fixture("movie.mkv")).c_str(), 0), nullptr);
+  if (watch.title.empty()) g_source_remove(source);
+  EXPECT_EQ(watch.title, "Error");
+  EXPECT_EQ(watch.text, "Error reading configuration file!");
+  EXPECT_EQ(gtk_container_get_children(GTK_CONTAINER(layout_)), nullptr);
+  // A parent that is no GTK container (a Qt host's widget, a widget that holds no children).
+  struct {
+    void* noClass = nullptr;
+    char rest[64] = {};
+  } foreign;
+  EXPECT_EQ(Module::Get().loadW(&foreign, U16(Fixture("movie.mkv")).c_str(), 0), nullptr);
+  GtkWidget* label = gtk_label_new("x");
+  g_object_ref_sink(label);
+  EXPECT_EQ(Module::Get().loadW(label, U16(Fixture("movie.mkv")).c_str(), 0), nullptr);
+  g_object_unref(label);
 }
 
 }  // namespace
