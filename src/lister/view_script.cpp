@@ -70,30 +70,32 @@ bool StopWhenFull(TPasCalc& C) {
 }
 
 // The library's texts as a view reads them. A value may be of any length (a cover's base64 text
-// runs to megabytes): no more is copied than the report could hold, and a longer value fails the
-// call instead.
-constexpr size_t kMaxValueLength = kMaxReportChars;
-
+// runs to megabytes): no more is copied than the run may hold in one text, nor than a report can
+// hold, and a longer value fails the call as any text past the run's limit does.
+size_t MaxValueLength(const TPasCalc& C) {
+  const size_t run = C.Limits.MaxStringLength;
+  return run != 0 && run < kMaxReportChars ? run : kMaxReportChars;
+}
 std::u16string Checked(std::u16string AValue, bool ATruncated) {
-  if (ATruncated) throw script::EScriptError(u"value too long");
+  if (ATruncated) throw script::EStringLimit();
   return AValue;
 }
-std::u16string ByName(TReport& R, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+std::u16string ByName(TPasCalc& C, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
   bool cut = false;
-  std::u16string v = R.MediaLib->GetValue(AParam, K, AStream, AInfo, kMaxValueLength, &cut);
+  std::u16string v = Report(C).MediaLib->GetValue(AParam, K, AStream, AInfo, MaxValueLength(C), &cut);
   return Checked(std::move(v), cut);
 }
-std::u16string ByIndex(TReport& R, int32_t AIndex, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+std::u16string ByIndex(TPasCalc& C, int32_t AIndex, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
   bool cut = false;
-  std::u16string v = R.MediaLib->GetValueI(AIndex, K, AStream, AInfo, kMaxValueLength, &cut);
+  std::u16string v = Report(C).MediaLib->GetValueI(AIndex, K, AStream, AInfo, MaxValueLength(C), &cut);
   return Checked(std::move(v), cut);
 }
 
 // The value of Param (an index or a name) in stream AStream of kind K.
-std::u16string ParamValue(TReport& R, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream,
+std::u16string ParamValue(TPasCalc& C, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream,
                           TMIInfo AInfo) {
-  if (auto index = ParamIndex(AParam)) return ByIndex(R, *index, K, AStream, AInfo);
-  return ByName(R, AParam, K, AStream, AInfo);
+  if (auto index = ParamIndex(AParam)) return ByIndex(C, *index, K, AStream, AInfo);
+  return ByName(C, AParam, K, AStream, AInfo);
 }
 
 bool LineAddText(TPasCalc& C, TVarList& P, TVar&) {
@@ -109,9 +111,9 @@ bool LineAddField(TPasCalc& C, TVarList& P, TVar&) {
   const intptr_t S = Stream(P, 2, 0);
   TReport& R = Report(C);
   const std::u16string param = Text(P, 0);
-  const std::u16string displayName = ByName(R, param, K, S, media::Info_Name_Text);
-  std::u16string data = ByName(R, param, K, S, media::Info_Text);
-  std::u16string unit = Trimmed(ByName(R, param, K, S, media::Info_Measure_Text));
+  const std::u16string displayName = ByName(C, param, K, S, media::Info_Name_Text);
+  std::u16string data = ByName(C, param, K, S, media::Info_Text);
+  std::u16string unit = Trimmed(ByName(C, param, K, S, media::Info_Measure_Text));
   const scripthost::TLangHost& lang = R.Services->Lang;
   std::u16string name = lang.GetField(param, displayName);
   if (!unit.empty()) {
@@ -157,7 +159,7 @@ bool Get(TPasCalc& C, TVarList& P, TVar& Res) {
   if (P.Count() < 1) return false;
   TMIStreamKind K;
   if (!Kind(P, 1, K)) return false;
-  Res.Value = TValue::String(ParamValue(Report(C), Text(P, 0), K, Stream(P, 2, 0), media::Info_Text));
+  Res.Value = TValue::String(ParamValue(C, Text(P, 0), K, Stream(P, 2, 0), media::Info_Text));
   return true;
 }
 
@@ -166,7 +168,7 @@ bool GetID(TPasCalc& C, TVarList& P, TVar& Res) {
   int32_t index, stream;
   TMIStreamKind K;
   if (!P[0].Value.ToInteger(index) || !Kind(P, 1, K) || !P[2].Value.ToInteger(stream)) return false;
-  Res.Value = TValue::String(ByIndex(Report(C), index, K, stream, media::Info_Name));
+  Res.Value = TValue::String(ByIndex(C, index, K, stream, media::Info_Name));
   return true;
 }
 
@@ -177,8 +179,8 @@ bool GetName(TPasCalc& C, TVarList& P, TVar& Res) {
   TReport& R = Report(C);
   const std::u16string param = Text(P, 0);
   std::u16string key = param;
-  if (auto index = ParamIndex(param)) key = ByIndex(R, *index, K, 0, media::Info_Name);
-  const std::u16string def = ParamValue(R, param, K, 0, media::Info_Name_Text);
+  if (auto index = ParamIndex(param)) key = ByIndex(C, *index, K, 0, media::Info_Name);
+  const std::u16string def = ParamValue(C, param, K, 0, media::Info_Name_Text);
   Res.Value = TValue::String(R.Services->Lang.GetField(Trimmed(key), def));
   return true;
 }
@@ -188,7 +190,7 @@ bool GetUnit(TPasCalc& C, TVarList& P, TVar& Res) {
   TMIStreamKind K;
   if (!Kind(P, 1, K)) return false;
   TReport& R = Report(C);
-  const std::u16string unit = Trimmed(ParamValue(R, Text(P, 0), K, 0, media::Info_Measure_Text));
+  const std::u16string unit = Trimmed(ParamValue(C, Text(P, 0), K, 0, media::Info_Measure_Text));
   Res.Value = TValue::String(R.Services->Lang.GetField(unit, unit));
   return true;
 }

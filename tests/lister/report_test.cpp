@@ -446,3 +446,38 @@ TEST(BoundedReport, EndlessViewsAreCutWithALastLineSayingSo) {
     EXPECT_EQ(r.Report->Lines.back()->FName != u"Report cut", true);
   }
 }
+
+TEST(BoundedReport, ViewsRunUnderTheScriptLimitsOfTheOptions) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* lastData;  // the start of the "Script error" line's text
+    size_t linesBefore;
+  } cases[] = {
+      {"a loop without end", "LineAddText('a'); while true do x := 1", "Too many steps", 1},
+      {"lines past the steps", "i := 0; while true do begin LineAddText('x'); i := i + 1 end", "Too many steps", 0},
+      {"recursion without end", "function F(X); begin Result := F(X + 1) + 1; end; LineAddText('a'); y := F(1)",
+       "", 1},
+      {"a text past the limit", "s := 'xxxxxxxxxxxxxxxx'; while true do s := s + s", "String too long", 0},
+      // The library's values count too: a cover's 1080 characters of base64 are past 1000.
+      {"a library value past the limit", "LineAddText('a'); LineAddText('cover', Get('Cover_Data'))",
+       "String too long", 1},
+      {"a field past the limit", "LineAddText('a'); LineAddField('Cover_Data')",
+       "String too long", 1},
+  };
+  PluginFolder f;
+  for (const auto& c : cases) {
+    f.WriteConfig("<Corvina><options><Formats>MP3</Formats><MediaInfoPath>" + text::U8(MediaInfoPath()) +
+                  "</MediaInfoPath><ScriptStepLimit>5000</ScriptStepLimit><ScriptStringLimit>1000</ScriptStringLimit>"
+                  "</options><listeroptions><views><view name=\"V\"><![CDATA[" + c.script +
+                  "]]></view></views><options><DefaultViewMode>V</DefaultViewMode></options></listeroptions></Corvina>");
+    TOpenResult r = f.Open(u"song.mp3");
+    ASSERT_EQ(r.Status, osShown) << c.what;
+    const TLines& lines = r.Report->Lines;
+    ASSERT_GE(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines.back()->FName, u"Script error") << c.what;
+    EXPECT_EQ(U8(lines.back()->FData).rfind(c.lastData, 0), 0u) << c.what << ": " << U8(lines.back()->FData);
+    if (c.linesBefore == 1) EXPECT_EQ(lines.size(), 2u) << c.what;
+    else EXPECT_LT(lines.size(), 5000u) << c.what;
+  }
+}

@@ -239,6 +239,11 @@ if not quick:
 r = hostile_view("Deep")
 if r and ([l["name"] for l in r["lines"]] != ["before", "Script error"]):
     fail("Deep", [line(l) for l in r["lines"]])
+# A view that never ends stops at the interpreter's bounds (steps or time, whichever first).
+r = hostile_view("Spin")
+if r and ([l["name"] for l in r["lines"]] != ["before", "Script error"] or
+          not r["lines"][1]["value"].startswith(("Too many steps", "Time limit exceeded"))):
+    fail("Spin", [line(l) for l in r["lines"]])
 if not quick:
     r = hostile_view("Colours")
     if r and [line(l) for l in r["lines"]] != ["info:ok="]:
