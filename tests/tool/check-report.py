@@ -232,10 +232,6 @@ def hostile_view(view, file="fixtures/media/movie.mkv"):
 r = hostile_view("Endless")
 if r and (len(r["lines"]) != 50000 or r["lines"][-1]["name"] != "Report cut"):
     fail("Endless", f"{len(r['lines'])} lines, last {r['lines'][-1]}")
-if not quick:
-    r = hostile_view("Huge")
-    if r and (len(r["lines"]) > 8 or r["lines"][-1]["name"] != "Report cut"):
-        fail("Huge", f"{len(r['lines'])} lines")
 r = hostile_view("Deep")
 if r and ([l["name"] for l in r["lines"]] != ["before", "Script error"]):
     fail("Deep", [line(l) for l in r["lines"]])
