@@ -58,6 +58,9 @@ def main():
         for name in os.listdir(media):
             if os.path.isfile(os.path.join(media, name)):
                 shutil.copy(os.path.join(media, name), work)
+                # Media files as a user has them: written long ago. (The cache does not trust a row of
+                # a file written moments before, which may still be being written.)
+                os.utime(os.path.join(work, name), (1577836800, 1577836800))
         shim = f"corvina() {{ {emulator} {shlex.quote(tool)} \"$@\"; }}\n"
         for info, attrs, lines, line_no in blocks(text):
             if "file" in attrs:
