@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,16 @@ struct Module {
                     Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT) +
                     "</MediaInfoPath></options><listeroptions><display>" + kDisplay + "</display><views>" + kViews +
                     "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
+    return m;
+  }
+  // A copy with the test's colours and no row heights: every height derived from the fonts.
+  static Module& Derived() {
+    static Module m(std::string("<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>") +
+                    Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT) +
+                    "</MediaInfoPath></options><listeroptions><display>"
+                    "<LineBackColor>$E0F0E0</LineBackColor><LineBackColorSecond>$E0E0F0</LineBackColorSecond>"
+                    "<Header2BackColor>$405060</Header2BackColor></display><views>" +
+                    kViews + "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
     return m;
   }
   // A second copy of the module in a folder of its own, whose configuration cannot be read.
@@ -548,6 +559,48 @@ TEST_F(GtkListerTest, InTheQuickViewPanelACoverClickSelectsAndKeysStillGoToTheHo
   g_hostKeys.clear();
   Key(GDK_Escape);
   EXPECT_EQ(g_hostKeys, (std::vector<guint>{GDK_Escape}));
+}
+
+// The Ay height of a font as Pango lays it out on the screen.
+int AyHeight(const char* family, PangoWeight weight) {
+  PangoContext* context = gdk_pango_context_get();
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, family);
+  pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+  pango_font_description_set_weight(desc, weight);
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, "Ay", 2);
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  pango_font_description_free(desc);
+  g_object_unref(layout);
+  g_object_unref(context);
+  return logical.height;
+}
+
+TEST_F(GtkListerTest, RowHeightsComeFromPangosAyHeightOfTheFonts) {
+  Module& derived = Module::Derived();
+  ASSERT_NE(derived.lib, nullptr);
+  widget_ = derived.loadW(layout_, U16(Fixture("movie.mkv")).c_str(), 0);
+  ASSERT_NE(widget_, nullptr);
+  gone_ = false;
+  g_object_weak_ref(G_OBJECT(widget_), WeakNotify, &gone_);
+  gtk_widget_set_usize(widget_, 600, 400);
+  Pump();
+  // Rows 1 and 2 are info lines in their two colours, row 3 the sub-header: the second info
+  // row runs from the first colour change to the second.
+  int firstChange = -1, secondChange = -1;
+  for (int y = 0; y < 300 && secondChange < 0; ++y) {
+    uint32_t px = Pixel(590, y);
+    if (firstChange < 0 && px == 0xE0E0F0u) firstChange = y;
+    if (firstChange >= 0 && px == 0x405060u) secondChange = y;
+  }
+  ASSERT_GT(firstChange, 0);
+  ASSERT_GT(secondChange, firstChange);
+  // Field text is Courier New 13 bold, info text Courier New 13: the larger Ay height plus 2.
+  int want = std::max(AyHeight("Courier New", PANGO_WEIGHT_BOLD), AyHeight("Courier New", PANGO_WEIGHT_NORMAL)) + 2;
+  EXPECT_EQ(secondChange - firstChange, want);
 }
 
 TEST_F(GtkListerTest, OpenFailuresAndForeignParentsGiveNoWidget) {
