@@ -81,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The lister's report of a real file with this configuration: its first view, then every view
   // through the View mode menu and the standard view, each run under the interpreter's bounds.
   {
+    // Views run under the options' script limits: small ones here, ahead of whatever the input
+    // says (the first element of a name wins), so that an input runs in milliseconds.
+    config::XmlNode options = config::ChildElement(root, "options");
+    if (!options) options = root.prepend_child("options");
+    options.prepend_child("ScriptStepLimit").text().set("20000");
+    options.prepend_child("ScriptTimeLimit").text().set("1000");
     config::ResetOptionsForTesting();
     lister::TPortableDrawBackend backend;
     lister::TOpenResult opened =
