@@ -66,7 +66,7 @@ for role_type in content:wdx lister:wlx; do
   [ "$(ini_value "$inf" type)" = "$type" ] || fail "$role pluginst.inf: type is not $type"
   file=$(ini_value "$inf" file)
   [ "$file" = "Corvina.$type" ] && [ -f "$d/$file" ] || fail "$role pluginst.inf: file '$file' is not the archive's module"
-  for lang in "" deu fra rus esp ita pol ukr; do
+  for lang in "" deu fra rus esp ita pol ukr cz dut hun ptb chn jpn; do
     desc=$(ini_value "$inf" "description$lang") || { fail "$role pluginst.inf: no description$lang"; continue; }
     [[ $desc == *"Corvina $version"* ]] || fail "$role pluginst.inf: description$lang lacks the version"
   done
@@ -74,8 +74,8 @@ for role_type in content:wdx lister:wlx; do
   for dll in "$d/Corvina.$type" "$d/Corvina.${type}64"; do
     python3 "$here/pe_version.py" "$dll" "$version" >/dev/null || fail "$(basename "$dll"): version resource is not $version"
   done
-  file "$d/Corvina.$type" | grep -q "PE32 executable.*Intel 80386" || fail "Corvina.$type is not a 32-bit DLL"
-  file "$d/Corvina.${type}64" | grep -q "PE32+ executable.*x86-64" || fail "Corvina.${type}64 is not a 64-bit DLL"
+  [[ $(file -b "$d/Corvina.$type") == "PE32 executable"*"Intel 80386"* ]] || fail "Corvina.$type is not a 32-bit DLL"
+  [[ $(file -b "$d/Corvina.${type}64") == "PE32+ executable"*"x86-64"* ]] || fail "Corvina.${type}64 is not a 64-bit DLL"
   cmp -s "$d/Corvina.lng" "$src/dist/Corvina.lng" || fail "$role archive: Corvina.lng differs from dist/"
   cmp -s "$d/Corvina.Sample.xml" "$src/dist/Corvina.Sample.xml" || fail "$role archive: sample differs from dist/"
 done
@@ -165,7 +165,8 @@ EOF
   "$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "registering again failed"
   [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = $((1 + has_lister)) ] || fail "registering again added a second entry"
   grep -q 'mine' "$plug/Corvina.xml" || fail "registering again replaced the user's Corvina.xml"
-  "$register" status --config-dir "$cfg" --plugin-dir "$plug" | grep -q "WdxPlugins: $plug/Corvina.wdx" || fail "status does not show the entry"
+  status=$("$register" status --config-dir "$cfg" --plugin-dir "$plug")
+  [[ $status == *"WdxPlugins: $plug/Corvina.wdx"* ]] || fail "status does not show the entry: $status"
   "$register" unregister --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "unregister failed"
   cmp -s "$cfg/doublecmd.xml" "$real" || { fail "unregister did not restore the original bytes"; diff "$real" "$cfg/doublecmd.xml" | head; }
 else
