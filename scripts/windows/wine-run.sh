@@ -81,12 +81,15 @@ wineserver -p"${CORVINA_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1
 
 # The output files are unlinked at once and read back through a second
 # descriptor, so nothing is left behind even when ctest kills us on a timeout.
-out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
-exec 4>"$out" 5<"$out"
-rm -f "$out"
-err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
-exec 6>"$err" 7<"$err"
-rm -f "$err"
+open_outputs() {
+  local out err
+  out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
+  exec 4>"$out" 5<"$out"
+  rm -f "$out"
+  err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || die "mktemp failed"
+  exec 6>"$err" 7<"$err"
+  rm -f "$err"
+}
 print_output() { tr -d '\r' <&5; tr -d '\r' <&7 >&2; }
 
 wine_pid=
@@ -100,11 +103,31 @@ trap on_signal INT TERM
 # In the background so a ctest timeout (SIGTERM) can still stop it; fd 3
 # hands our stdin on, which bash would otherwise replace with /dev/null.
 { exec 3<&0; } 2>/dev/null || exec 3</dev/null
-wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- &
-wine_pid=$!
-wait "$wine_pid"
-rc=$?
-wine_pid=
+run_wine() {
+  open_outputs
+  wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- &
+  wine_pid=$!
+  wait "$wine_pid"
+  rc=$?
+  wine_pid=
+}
+
+run_wine "$@"
+# Wine's own loader process (not the program) sometimes dies of SIGSEGV as a
+# 32-bit program exits while other Wine processes start and stop: measured at
+# 0.3-0.5% of runs of a passing test, with 2 to 20 at once, and with plain
+# `wine` as well. A fault in the program itself never looks like that: Wine
+# turns it into a Windows exception, and the exit code is the exception's
+# (a null write gives 5, a stack overflow 253). So that one exit status, and
+# only it, runs the program once more; the first run's output goes to stderr
+# with a note, and the second run decides.
+if [ "$rc" -eq 139 ]; then
+  {
+    echo "wine-run.sh: the Wine loader died of SIGSEGV (exit 139); running the program once more. Its output:"
+    print_output 2>&1
+  } >&2
+  run_wine "$@"
+fi
 
 print_output
 exit "$rc"
