@@ -260,13 +260,15 @@ std::string PluginFolder::SetDefaultParams() {
   std::string shown;
   std::thread watcher([&] {
     while (!done.load()) {
-      // Only this process's box: parallel test processes share Wine's desktop.
+      // Only this process's box: parallel test processes share Wine's desktop. The box gets its
+      // caption before its text, and shows itself only once both are set: a box not yet visible
+      // is still being filled in (read then, its text would be empty).
       HWND box = nullptr;
       for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", L"Corvina"); w != nullptr;
            w = FindWindowExW(nullptr, w, L"#32770", L"Corvina")) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId()) {
+        if (pid == GetCurrentProcessId() && IsWindowVisible(w)) {
           box = w;
           break;
         }
