@@ -3,8 +3,8 @@
 # with Corvina.wlx registered as a user registers it (the module's own detect string) and the
 # sample configuration beside it, opens fixtures in its viewer (F3). For each file the report is
 # read back through the host (Ctrl+A, Ctrl+C: the host's lc_selectall and lc_copy) and compared
-# with `corvina report` of the same file; then a view is switched through the context menu, a
-# line is searched through the host's find dialog, and Escape closes the viewer. Last, the
+# with `corvina report` of the same file; then every view of the sample is chosen in turn through
+# the context menu and compared the same way, a line is searched through the host's find dialog, and Escape closes the viewer. Last, the
 # quick-view panel (Ctrl+Q) must show the report (its header colour on the screen).
 #
 # Usage: doublecmd_lister_e2e.sh MODULE_DIR CORVINA_TOOL
@@ -24,7 +24,7 @@ repo=$(cd "$here/../.." && pwd)
 fixtures=${CORVINA_E2E_FIXTURES:-$repo/fixtures/media}
 sample=$repo/dist/Corvina.Sample.xml
 # The files the viewer opens, in the order the panel lists them.
-files=(movie.mkv song.mp3)
+files=(clip.mp4 movie.mkv song.mp3)
 
 say() { printf 'e2e_doublecmd_lister: %s\n' "$*"; }
 fail() { say "FAIL: $*"; exit 1; }
@@ -212,18 +212,31 @@ for i in "${!files[@]}"; do
   check "$file: the report through Ctrl+A, Ctrl+C" "$work/expected-$file.txt" "$work/shown-$file.txt"
   snap "shown-$file"
 
-  if [ "$i" = 0 ]; then
-    # The context menu's View mode: its first view (Full) through the keyboard of the open menu.
-    eval "$(xdotool getwindowgeometry --shell "$viewer")"
-    xdotool mousemove --window "$viewer" $((WIDTH / 2)) $((HEIGHT / 2)) click 3 >/dev/null 2>&1
-    sleep 0.5
-    snap menu
-    keys Down Down Down Right
-    snap submenu
-    keys Return
-    expect "$file" --view Full >"$work/expected-full.txt"
-    wait_for 5 report_copied "$work/expected-full.txt" "$work/shown-full.txt"
-    check "$file: the Full view chosen in the context menu" "$work/expected-full.txt" "$work/shown-full.txt"
+  if [ "$file" = movie.mkv ]; then
+    # Every view of the sample through the context menu's View mode, opened by its keyboard:
+    # Down to VIEW MODE, Right into it (its first item), Down to the view, Return.
+    views=(Full Video Music Technical)
+    for pos in 0 1 2 3 4; do
+      eval "$(xdotool getwindowgeometry --shell "$viewer")"
+      xdotool mousemove --window "$viewer" $((WIDTH / 2)) $((HEIGHT - 60)) click 3 >/dev/null 2>&1
+      sleep 0.4
+      downs=()
+      for ((d = 0; d < pos; d++)); do downs+=(Down); done
+      keys Down Down Down Right "${downs[@]}" Return
+      if [ "$pos" -lt 4 ]; then
+        what=${views[pos]}
+        expect "$file" --view "$what" >"$work/expected-view.txt"
+      else
+        what="Standard Inform"
+        expect "$file" --standard >"$work/expected-view.txt"
+      fi
+      wait_for 5 report_copied "$work/expected-view.txt" "$work/shown-view.txt"
+      check "$file: the $what view chosen in the context menu" "$work/expected-view.txt" "$work/shown-view.txt"
+    done
+    # Back to Full for the search.
+    xdotool mousemove --window "$viewer" $((WIDTH / 2)) $((HEIGHT - 60)) click 3 >/dev/null 2>&1
+    sleep 0.4
+    keys Down Down Down Right Return
     # The host's find dialog: the line found is the one selected, so Ctrl+C copies its value.
     keys F7
     sleep 0.5
