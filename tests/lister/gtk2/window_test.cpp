@@ -318,11 +318,13 @@ class GtkListerTest : public ::testing::Test {
 // Answers the first message box of this process with OK, recording its title and text.
 struct BoxWatch {
   std::string title, text;
+  std::function<void()> beforeAnswer;  // what the host does while the box waits
   static gboolean Poll(gpointer data) {
     auto* self = static_cast<BoxWatch*>(data);
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l != nullptr; l = l->next) {
       if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+      if (self->beforeAnswer) self->beforeAnswer();
       self->title = gtk_window_get_title(GTK_WINDOW(l->data));
       gchar* t = nullptr;
       g_object_get(l->data, "text", &t, nullptr);
@@ -517,6 +519,15 @@ TEST_F(GtkListerTest, SearchSelectsTheLineFoundOrSaysNotFound) {
   SetClipboard("sentinel");
   Key(GDK_c, GDK_CONTROL_MASK);
   EXPECT_EQ(Clipboard(), kEmptyCopy) << "nothing stays selected after Not found";
+  // The host closes the lister while the box waits: the search returns without touching it.
+  BoxWatch closing;
+  closing.beforeAnswer = [&] { Module::Get().close(widget_); };
+  source = g_timeout_add(20, &BoxWatch::Poll, &closing);
+  EXPECT_EQ(Module::Get().searchW(widget_, u"nowhere", 1), 0);
+  if (closing.title.empty()) g_source_remove(source);
+  EXPECT_EQ(closing.title, "Not found");
+  Pump();
+  EXPECT_TRUE(gone_);
 }
 
 TEST_F(GtkListerTest, CoverShowsAHandAndEnlargesOnAClick) {
