@@ -405,12 +405,24 @@ void ClickSelect(TListerState& s, int32_t row, guint state) {
   Redraw(s);
 }
 
+// Is the next event in GDK's queue the double click this press completes?
+bool SecondPressOfDoubleClick() {
+  GdkEvent* next = gdk_event_peek();
+  if (next == nullptr) return false;
+  bool doubleClick = next->type == GDK_2BUTTON_PRESS && next->button.button == 1;
+  gdk_event_free(next);
+  return doubleClick;
+}
+
 gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   auto& s = *static_cast<TListerState*>(data);
   bool embedded = Embedded(s);
   if (event->button == 1 && event->type == GDK_2BUTTON_PRESS)
     return MouseAction(meLeftDouble, s.CoverShown, embedded, false).Consume;
   if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  // GDK delivers the second press of a double click as a press and then the double click; Windows
+  // gives the double click instead of that press. That press is the double click here too.
+  if (event->button == 1 && SecondPressOfDoubleClick()) return MouseAction(meLeftDouble, s.CoverShown, embedded, false).Consume;
   if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
   if (event->button == 1) {
     bool onPicture = false;

@@ -214,6 +214,27 @@ class GtkListerTest : public ::testing::Test {
     gdk_event_free(e);
     Pump();
   }
+  // Events through GDK's own queue, as the X server's would arrive, then dispatched.
+  void Queue(GdkEventType type, guint button, double x, double y) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(Bin()));
+    e->button.send_event = TRUE;
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = button;
+    e->button.device = gdk_device_get_core_pointer();
+    gdk_event_put(e);
+    gdk_event_free(e);
+  }
+  void DoubleClick(double x, double y) {
+    Queue(GDK_BUTTON_PRESS, 1, x, y);
+    Queue(GDK_BUTTON_RELEASE, 1, x, y);
+    Queue(GDK_BUTTON_PRESS, 1, x, y);
+    Queue(GDK_2BUTTON_PRESS, 1, x, y);
+    Queue(GDK_BUTTON_RELEASE, 1, x, y);
+    Pump();
+  }
   void Click(guint button, double x, double y, guint state = 0) {
     Button(GDK_BUTTON_PRESS, button, x, y, state);
     Button(GDK_BUTTON_RELEASE, button, x, y, state);
@@ -554,6 +575,10 @@ TEST_F(GtkListerTest, CoverShowsAHandAndEnlargesOnAClick) {
   Click(3, 300, 300);
   EXPECT_EQ(ShownMenu(), nullptr);
   EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
+  // A double click on the picture shows it: its second press is the double click, which does
+  // nothing, rather than a click that hides the cover again.
+  DoubleClick(220, coverY);
+  EXPECT_NE(Pixel(300, 200), 0xFFFFF0u);
 }
 
 TEST_F(GtkListerTest, InTheQuickViewPanelACoverClickSelectsAndKeysStillGoToTheHost) {
