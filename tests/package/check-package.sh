@@ -76,6 +76,20 @@ for role_type in content:wdx lister:wlx; do
   done
   [[ $(file -b "$d/Corvina.$type") == "PE32 executable"*"Intel 80386"* ]] || fail "Corvina.$type is not a 32-bit DLL"
   [[ $(file -b "$d/Corvina.${type}64") == "PE32+ executable"*"x86-64"* ]] || fail "Corvina.${type}64 is not a 64-bit DLL"
+  # The shipped (stripped) content modules answer under Wine as the build's do, when the Windows
+  # builds and their test copies of MediaInfo.dll are there.
+  if [ "$role" = content ]; then
+    for arch_name in win32:Corvina.$type win64:Corvina.${type}64; do
+      win_arch=${arch_name%%:*} module=${arch_name##*:}
+      exe=$src/build/$win_arch/bin/corvina.exe deps=${CORVINA_CACHE:-$src/.cache}/deps/$win_arch
+      [ -f "$exe" ] && [ -f "$deps/MediaInfo.dll" ] || { echo "note: no $win_arch build or MediaInfo.dll; $module not run"; continue; }
+      cp "$deps/MediaInfo.dll" "$d/"
+      shipped=$("$src/scripts/windows/wine-run.sh" "$exe" values --module "$d/$module" "$fixture" 2>&1)
+      built=$("$src/scripts/windows/wine-run.sh" "$exe" values --module "$src/build/$win_arch/bin/$module" "$fixture" 2>&1)
+      [ -n "$shipped" ] && [ "$shipped" = "$built" ] || fail "the shipped $module answers otherwise than the build's: $shipped"
+      rm -f "$d/MediaInfo.dll"
+    done
+  fi
   cmp -s "$d/Corvina.lng" "$src/dist/Corvina.lng" || fail "$role archive: Corvina.lng differs from dist/"
   cmp -s "$d/Corvina.Sample.xml" "$src/dist/Corvina.Sample.xml" || fail "$role archive: sample differs from dist/"
 done
