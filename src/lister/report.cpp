@@ -145,7 +145,8 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
     media::ApplyConfiguredOptions(*R->MediaLib);
     R->MediaLib->Option(u"Cover_Data", u"base64");
     R->MediaLib->LoadFile(AFileName);
-    SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
+    // One library serves the whole process, so its version text is asked for once.
+    if (MediaInfoVersionText().empty()) SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
 
     R->Services->LoadLanguage(R->Language, {paths.PluginPath + scripthost::kLangFileName, paths.ModuleLangFileName});
 
