@@ -16,7 +16,4 @@ void ListCloseWindow(void* AWindow);
 int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
 int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
 
-// Report widgets alive in this process.
-int LiveWidgets();
-
 }  // namespace corvina::lister::gtk2

@@ -45,7 +45,6 @@ TGdiHandle TPangoDrawBackend::CreateFont(const std::u16string& AFace, int32_t AS
   pango_font_description_set_weight(desc, (AStyle & fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(desc, (AStyle & fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   auto* font = new TPangoFont{desc, (AStyle & fsUnderline) != 0, (AStyle & fsStrikeOut) != 0};
-  ++FLiveFonts;
   return reinterpret_cast<TGdiHandle>(font);
 }
 
@@ -54,7 +53,6 @@ void TPangoDrawBackend::DeleteFont(TGdiHandle AFont) {
   auto* font = reinterpret_cast<TPangoFont*>(AFont);
   pango_font_description_free(font->Desc);
   delete font;
-  --FLiveFonts;
 }
 
 TGdiHandle TPangoDrawBackend::SystemFont() { return reinterpret_cast<TGdiHandle>(&FSystem); }
@@ -72,14 +70,12 @@ int32_t TPangoDrawBackend::MeasureAyHeight(TGdiHandle AFont) {
 TGdiHandle TPangoDrawBackend::CreateSolidBrush(uint32_t AColorRef) {
   auto* brush = new TSolidBrush{(AColorRef & 0xFF) / 255.0, ((AColorRef >> 8) & 0xFF) / 255.0,
                                 ((AColorRef >> 16) & 0xFF) / 255.0};
-  ++FLiveBrushes;
   return reinterpret_cast<TGdiHandle>(brush);
 }
 
 void TPangoDrawBackend::DeleteBrush(TGdiHandle ABrush) {
   if (ABrush == 0) return;
   delete reinterpret_cast<TSolidBrush*>(ABrush);
-  --FLiveBrushes;
 }
 
 uint32_t TPangoDrawBackend::SysColor(TSysColor AColor) {

@@ -39,14 +39,8 @@ class TPangoDrawBackend final : public TDrawBackend {
   void DeleteBrush(TGdiHandle ABrush) override;
   uint32_t SysColor(TSysColor AColor) override;
 
-  // Objects alive (for the tests through the module's state).
-  int32_t LiveFonts() const { return FLiveFonts; }
-  int32_t LiveBrushes() const { return FLiveBrushes; }
-
  private:
   TPangoFont FSystem;
-  int32_t FLiveFonts = 0;
-  int32_t FLiveBrushes = 0;
 };
 
 // The one backend of the module, made on first use (GTK must be initialised by then).

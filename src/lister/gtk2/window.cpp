@@ -617,6 +617,4 @@ int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags) {
   return hostapi::LISTPLUGIN_OK;
 }
 
-int LiveWidgets() { return static_cast<int>(g_registry.size()); }
-
 }  // namespace corvina::lister::gtk2
