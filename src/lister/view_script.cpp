@@ -13,6 +13,7 @@
 #include "media/media_library.h"
 #include "media/stream_kinds.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "scripthost/lang.h"
 #include "scripthost/services.h"
 
@@ -215,7 +216,14 @@ bool DisplayOption(TPasCalc& C, TVarList& P, TVar&) {
 
 bool MediaInfoOption(TPasCalc& C, TVarList& P, TVar& Res) {
   if (P.Count() < 1) return false;
-  Res.Value = TValue::String(Report(C).MediaLib->Option(Text(P, 0), P.Count() == 2 ? Text(P, 1) : std::u16string()));
+  const std::u16string option = Text(P, 0);
+  // The library keeps Cover_Data for the whole process, for the content plugin's columns as well:
+  // a view may not turn the base64 pictures off (the call succeeds and changes nothing).
+  if (text::EqualsIgnoreAsciiCase(option, u"Cover_Data")) {
+    Res.Value = TValue::String(u"");
+    return true;
+  }
+  Res.Value = TValue::String(Report(C).MediaLib->Option(option, P.Count() == 2 ? Text(P, 1) : std::u16string()));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // and the lines it leaves, compared as one text (see Describe).
 #include <gtest/gtest.h>
 
+#include "media/media_library.h"
 #include "report_test_env.h"
 
 using namespace corvina;
@@ -66,6 +67,7 @@ TEST(ViewFunctions, LinesAndTheirAlternation) {
       {"MediaInfoOption answers the library's option", u"movie.mkv",
        "LineAddText(StrLeft(MediaInfoOption('Info_Version'), 16), MediaInfoOption('No_Such', 'x'))",
        "I:MediaInfoLib - v=Option not known"},
+
       {"DisplayOption: unknown keys and short font calls change nothing and succeed", u"movie.mkv",
        "DisplayOption('NoSuchKey', '1'); DisplayOption('HeaderFont', 'Arial', 20); LineAddText('ok')", "I:ok="},
       {"a value the library lacks still gives its line", u"movie.mkv", "LineAddField('NoSuchParameter')", "I:="},
@@ -144,4 +146,14 @@ TEST(ViewFunctionsCp1251, FixCodepageRepairsTheFieldsNamedBefore) {
   // Registered in another script run, the name has no effect.
   EXPECT_EQ(RunView(f, u"cyrillic.mp3", "LineAddField('Title')"),
             "I:Title=\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0");
+}
+
+// The library keeps Cover_Data for the whole process, the content plugin's instances included: a
+// view that asks to switch the pictures off changes nothing for the files opened after it.
+TEST(ViewFunctions, MediaInfoOptionLeavesTheProcesssCoverSettingAlone) {
+  PluginFolder f;
+  EXPECT_EQ(RunView(f, u"movie.mkv", "LineAddText('x', MediaInfoOption('cover_data', ''))"), "I:x=");
+  media::TMediaLibrary other(MediaInfoPath());
+  ASSERT_TRUE(other.LoadFile(Fixture(u"song.mp3")));
+  EXPECT_EQ(other.GetValue(u"Cover_Data", media::Stream_General, 0).substr(0, 4), u"/9j/");
 }
