@@ -214,12 +214,25 @@ bool DisplayOption(TPasCalc& C, TVarList& P, TVar&) {
   return Report(C).DM->DisplayOption(args);
 }
 
+// The library keeps its settings (Cover_Data, Language, Inform, ParseSpeed, ReadByHuman, ...) for
+// the whole process: set by a view, they would change the content plugin's columns and their cache
+// rows, and every later report. A view may ask the library (Info_..., ..._Get) and set the options
+// of the report's own instance (File_...); any other option succeeds and changes nothing.
+bool ViewMayPassOption(std::u16string_view AOption) {
+  auto startsWith = [&](std::u16string_view APrefix) {
+    return AOption.size() >= APrefix.size() && text::EqualsIgnoreAsciiCase(AOption.substr(0, APrefix.size()), APrefix);
+  };
+  auto endsWith = [&](std::u16string_view ASuffix) {
+    return AOption.size() >= ASuffix.size() &&
+           text::EqualsIgnoreAsciiCase(AOption.substr(AOption.size() - ASuffix.size()), ASuffix);
+  };
+  return startsWith(u"Info_") || startsWith(u"File_") || endsWith(u"_Get");
+}
+
 bool MediaInfoOption(TPasCalc& C, TVarList& P, TVar& Res) {
   if (P.Count() < 1) return false;
   const std::u16string option = Text(P, 0);
-  // The library keeps Cover_Data for the whole process, for the content plugin's columns as well:
-  // a view may not turn the base64 pictures off (the call succeeds and changes nothing).
-  if (text::EqualsIgnoreAsciiCase(option, u"Cover_Data")) {
+  if (!ViewMayPassOption(option)) {
     Res.Value = TValue::String(u"");
     return true;
   }

@@ -65,7 +65,7 @@ TEST(ViewFunctions, LinesAndTheirAlternation) {
        "if GetCount('Audio', 1) > 100 then LineAddText('many')",
        "I:2=1|i:0=0|I:many="},
       {"MediaInfoOption answers the library's option", u"movie.mkv",
-       "LineAddText(StrLeft(MediaInfoOption('Info_Version'), 16), MediaInfoOption('No_Such', 'x'))",
+       "LineAddText(StrLeft(MediaInfoOption('Info_Version'), 16), MediaInfoOption('Info_No_Such', 'x'))",
        "I:MediaInfoLib - v=Option not known"},
 
       {"DisplayOption: unknown keys and short font calls change nothing and succeed", u"movie.mkv",
@@ -148,12 +148,27 @@ TEST(ViewFunctionsCp1251, FixCodepageRepairsTheFieldsNamedBefore) {
             "I:Title=\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2 \xC3\xAC\xC3\xA8\xC3\xB0");
 }
 
-// The library keeps Cover_Data for the whole process, the content plugin's instances included: a
-// view that asks to switch the pictures off changes nothing for the files opened after it.
-TEST(ViewFunctions, MediaInfoOptionLeavesTheProcesssCoverSettingAlone) {
+// The library keeps its options for the whole process, the content plugin's instances included: a
+// view that asks to switch the pictures off, change the language, the text report or what is read
+// changes nothing for the files opened after it; queries still answer.
+TEST(ViewFunctions, MediaInfoOptionLeavesTheProcesssSettingsAlone) {
   PluginFolder f;
-  EXPECT_EQ(RunView(f, u"movie.mkv", "LineAddText('x', MediaInfoOption('cover_data', ''))"), "I:x=");
+  media::TMediaLibrary before(MediaInfoPath());
+  ASSERT_TRUE(before.LoadFile(Fixture(u"movie.mkv")));
+  const std::u16string duration = before.GetValue(u"Duration/String", media::Stream_General, 0);
+  const std::u16string inform = before.Inform();
+  const std::u16string parseSpeed = before.Option(u"ParseSpeed_Get", u"");
+  ASSERT_FALSE(duration.empty());
+  ASSERT_FALSE(parseSpeed.empty());
+  EXPECT_EQ(RunView(f, u"movie.mkv",
+                    "LineAddText('x', MediaInfoOption('cover_data', '') + MediaInfoOption('Language', 'raw') + "
+                    "MediaInfoOption('Inform', 'General;%Duration%') + MediaInfoOption('ReadByHuman', '0') + "
+                    "MediaInfoOption('ParseSpeed', '0')); LineAddText(MediaInfoOption('ParseSpeed_Get'))"),
+            "I:x=|i:" + text::U8(parseSpeed) + "=");
   media::TMediaLibrary other(MediaInfoPath());
   ASSERT_TRUE(other.LoadFile(Fixture(u"song.mp3")));
   EXPECT_EQ(other.GetValue(u"Cover_Data", media::Stream_General, 0).substr(0, 4), u"/9j/");
+  ASSERT_TRUE(other.LoadFile(Fixture(u"movie.mkv")));
+  EXPECT_EQ(other.GetValue(u"Duration/String", media::Stream_General, 0), duration);
+  EXPECT_EQ(other.Inform(), inform);
 }
