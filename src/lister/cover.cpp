@@ -173,6 +173,16 @@ TEnlargedCover FitEnlargedCover(int32_t AClientWidth, int32_t AClientHeight, int
   return fit;
 }
 
+std::unique_ptr<TPicture> DecodeCoverText(std::u16string_view AFirstText, TPictureDecoder& ADecoder) {
+  std::optional<std::string> bytes = DecodeBase64(AFirstText, kCoverLimits.MaxBytes);
+  if (!bytes || bytes->empty()) return nullptr;
+  if (auto declared = ProbePictureSize(*bytes))
+    if (!SizeWithinLimits(declared->Width, declared->Height, kCoverLimits)) return nullptr;
+  std::unique_ptr<TPicture> picture = ADecoder.Decode(*bytes, kCoverLimits);
+  if (!picture || !SizeWithinLimits(picture->Width(), picture->Height(), kCoverLimits)) return nullptr;
+  return picture;
+}
+
 std::shared_ptr<const TPicture> TCoverCache::Picture(std::u16string_view AFirstText) {
   const size_t hash = std::hash<std::u16string_view>()(AFirstText);
   if (FHaveKey && FKeyLength == AFirstText.size() && FKeyHash == hash) return FPicture;
@@ -182,13 +192,7 @@ std::shared_ptr<const TPicture> TCoverCache::Picture(std::u16string_view AFirstT
   FPicture.reset();
   FScaled.clear();
   ++FDecodings;
-  std::optional<std::string> bytes = DecodeBase64(AFirstText, kCoverLimits.MaxBytes);
-  if (!bytes || bytes->empty()) return nullptr;
-  if (auto declared = ProbePictureSize(*bytes))
-    if (!SizeWithinLimits(declared->Width, declared->Height, kCoverLimits)) return nullptr;
-  std::unique_ptr<TPicture> picture = FDecoder->Decode(*bytes, kCoverLimits);
-  if (!picture || !SizeWithinLimits(picture->Width(), picture->Height(), kCoverLimits)) return nullptr;
-  FPicture = std::move(picture);
+  FPicture = DecodeCoverText(AFirstText, *FDecoder);
   return FPicture;
 }
 

@@ -82,6 +82,10 @@ class TPictureDecoder {
                                             int32_t AHeight) = 0;
 };
 
+// The picture of one cover text (a FirstCoverText): base64 within the limits, the size its header
+// declares checked before ADecoder decodes it, the decoded size checked again; null otherwise.
+std::unique_ptr<TPicture> DecodeCoverText(std::u16string_view AFirstText, TPictureDecoder& ADecoder);
+
 // ---- geometry -----------------------------------------------------------------------------------
 
 struct TCoverRect {

@@ -10,6 +10,7 @@
 #include "lister/cover.h"
 #include "lister/draw_manager.h"
 #include "lister/menu_model.h"
+#include "lister/preview.h"
 #include "lister/simple_str_list.h"
 #include "lister/view_script.h"
 #include "lister/views.h"
@@ -48,10 +49,6 @@ std::u16string ReportCutText() {
   return u"the view added more than " + text::Utf8ToUtf16(std::to_string(kMaxReportLines)) +
          u" lines or " + text::Utf8ToUtf16(std::to_string(kMaxReportChars)) + u" characters";
 }
-
-// The longest Cover_Data text copied from the library: the base64 form of the largest picture
-// file a cover may be, and the " / " that would follow it.
-constexpr size_t kMaxCoverTextLength = (kCoverLimits.MaxBytes + 2) / 3 * 4 + 3;
 
 TReportMessage ConfigError() { return {kConfigErrorCaption, kConfigErrorText, miNone}; }
 
@@ -285,12 +282,8 @@ bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
 
 void TReport::AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY) {
   if (FFull || !Covers) return;
-  // Only as much of the library's text is copied as the first picture within the limits can take
-  // (and the separator after it): a longer first picture is no cover.
-  bool truncated = false;
-  const std::u16string data = MediaLib->GetValue(u"Cover_Data", media::Stream_General, 0, media::Info_Text,
-                                                 kMaxCoverTextLength, &truncated);
-  if (truncated && FirstCoverText(data).size() == data.size()) return;
+  const std::u16string data = ReadCoverData(*MediaLib);
+  if (data.empty()) return;
   auto cover = Covers->Prepare(data, TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]), AX, AY);
   if (!cover) return;
   auto line = std::make_unique<TListImageData>();

@@ -48,3 +48,26 @@ CORVINA_API int32_t DCPCALL ListSearchTextW(void* ListWin, WCHAR_T* SearchString
     return corvina::hostapi::LISTPLUGIN_OK;
   }
 }
+
+// Total Commander's thumbnail view (and Double Commander's on Windows): the host owns the bitmap.
+// The file's first bytes the host passes are not used.
+CORVINA_API void* DCPCALL ListGetPreviewBitmapW(WCHAR_T* FileToLoad, int32_t width, int32_t height,
+                                                 uint8_t* /*contentbuf*/, int32_t /*contentbuflen*/) {
+  try {
+    return win::ListGetPreviewBitmapW(reinterpret_cast<const char16_t*>(FileToLoad), width, height);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The 8-bit entry of hosts without ListGetPreviewBitmapW: the name in the system's ANSI code page.
+CORVINA_API void* DCPCALL ListGetPreviewBitmap(char* FileToLoad, int32_t width, int32_t height,
+                                                uint8_t* /*contentbuf*/, int32_t /*contentbuflen*/) {
+  try {
+    if (FileToLoad == nullptr) return nullptr;
+    std::u16string name = corvina::platform::AnsiToUtf16(FileToLoad);
+    return win::ListGetPreviewBitmapW(name.c_str(), width, height);
+  } catch (...) {
+    return nullptr;
+  }
+}

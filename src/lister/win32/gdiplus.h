@@ -42,6 +42,8 @@ class TGdiPicture final : public TPicture {
   int32_t Height() const override { return FHeight; }
   uintptr_t Handle() const override { return reinterpret_cast<uintptr_t>(FBitmap.Get()); }
   HBITMAP Bitmap() const { return FBitmap.Get(); }
+  // The bitmap for a new owner, who deletes it; this picture holds none afterwards.
+  HBITMAP ReleaseBitmap() { return FBitmap.Release(); }
 
  private:
   BitmapOwner FBitmap;

@@ -14,5 +14,10 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t AShowFlags);
 void ListCloseWindow(void* AWindow);
 int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
 int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
+// The thumbnail of a file (an HBITMAP the caller owns and deletes): its first cover fitted to
+// AWidth x AHeight with its proportions kept; null (the host draws its icon) when there is none
+// or an argument is bad. No window, no message box. The host's first bytes of the file are not
+// needed: the library reads the file itself.
+void* ListGetPreviewBitmapW(const char16_t* AFileName, int32_t AWidth, int32_t AHeight);
 
 }  // namespace corvina::lister::win32

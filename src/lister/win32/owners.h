@@ -46,6 +46,11 @@ class GdiObject {
 
   H Get() const { return FHandle; }
   explicit operator bool() const { return FHandle != nullptr; }
+  // Hands the object over to someone who deletes it (the host); it is no longer counted here.
+  H Release() {
+    if (FHandle != nullptr) CountReleased(K);
+    return std::exchange(FHandle, nullptr);
+  }
   void Reset(H h = nullptr) {
     if (FHandle != nullptr) {
       DeleteObject(FHandle);
