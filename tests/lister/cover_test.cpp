@@ -1,11 +1,13 @@
 // Cover text and geometry without a picture decoder: base64, the first of several pictures, the
-// sizes picture headers declare, the row picture, the hit test and the enlarged display's fit.
+// sizes picture headers declare, the row picture, the hit test, the enlarged display's fit and
+// the thumbnail's.
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "lister/cover.h"
 #include "lister/draw_manager.h"
+#include "lister/preview.h"
 #include "platform/text.h"
 
 using namespace corvina;
@@ -174,6 +176,29 @@ TEST(CoverGeometry, EnlargedFit) {
     EXPECT_EQ(f.Height, c.fit.Height) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
     EXPECT_EQ(f.Left, c.fit.Left) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
     EXPECT_EQ(f.Top, c.fit.Top) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
+  }
+}
+
+TEST(CoverGeometry, ThumbnailFitKeepsProportions) {
+  struct Case {
+    int32_t bw, bh, pw, ph;
+    TPreviewSize fit;
+  } cases[] = {
+      {96, 96, 64, 64, {96, 96}},    // a small cover is enlarged to the box
+      {200, 50, 64, 64, {50, 50}},   // the lower side decides
+      {96, 96, 500, 250, {96, 48}},
+      {96, 96, 250, 500, {48, 96}},
+      {100, 100, 300, 200, {100, 67}},  // rounded to the nearest pixel
+      {120, 30, 400, 100, {120, 30}},   // exactly the box's proportions
+      {100, 30, 400, 100, {100, 25}},
+      {96, 96, 16384, 1, {96, 1}},      // never a side of 0
+      {96, 96, 1, 16384, {1, 96}},
+      {1, 1, 64, 48, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    TPreviewSize f = FitPreview(c.bw, c.bh, c.pw, c.ph);
+    EXPECT_EQ(f.Width, c.fit.Width) << c.bw << "x" << c.bh << " " << c.pw << "x" << c.ph;
+    EXPECT_EQ(f.Height, c.fit.Height) << c.bw << "x" << c.bh << " " << c.pw << "x" << c.ph;
   }
 }
 
