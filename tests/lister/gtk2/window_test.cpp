@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -78,6 +79,15 @@ struct Module {
   CommandFn command = nullptr;
   SearchWFn searchW = nullptr;
   SearchFn search = nullptr;
+
+  // The folder goes when the process ends (each copy of the sanitized module is tens of
+  // megabytes, and every test runs in a process of its own); the module stays mapped till then.
+  ~Module() {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
 
   static Module& Get() {
     static Module m(std::string("<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>") +
