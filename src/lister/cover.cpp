@@ -204,7 +204,16 @@ std::optional<TCoverLine> TCoverCache::Prepare(std::u16string_view ACoverData, i
   constexpr size_t kMaxText = kCoverLimits.MaxBytes / 3 * 4 * 2;
   std::u16string_view first = FirstCoverText(ACoverData.substr(0, kMaxText + 3));
   if (first.size() > kMaxText || first.empty()) return std::nullopt;
-  std::shared_ptr<const TPicture> full = Picture(first);
+  return Line(Picture(first), ARowHeight, AX, AY);
+}
+
+std::optional<TCoverLine> TCoverCache::PrepareLast(int32_t ARowHeight, int32_t AX, int32_t AY) {
+  if (!FHaveKey) return std::nullopt;
+  return Line(FPicture, ARowHeight, AX, AY);
+}
+
+std::optional<TCoverLine> TCoverCache::Line(std::shared_ptr<const TPicture> full, int32_t ARowHeight, int32_t AX,
+                                            int32_t AY) {
   if (!full) return std::nullopt;
   std::optional<TCoverRect> rect = CoverRowGeometry(ARowHeight, AX, AY, full->Width(), full->Height());
   if (!rect) return std::nullopt;

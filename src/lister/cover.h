@@ -140,12 +140,16 @@ class TCoverCache {
   // decode, a picture the decoder rejects, a picture beyond the limits, or no room in the row.
   std::optional<TCoverLine> Prepare(std::u16string_view ACoverData, int32_t ARowHeight, int32_t AX,
                                     int32_t AY);
+  // The same for the text of the last Prepare, without that text: nullopt when there was none,
+  // or it gave no picture.
+  std::optional<TCoverLine> PrepareLast(int32_t ARowHeight, int32_t AX, int32_t AY);
 
   // Decodings attempted so far (for tests: repeated lines decode once).
   int32_t Decodings() const { return FDecodings; }
 
  private:
   std::shared_ptr<const TPicture> Picture(std::u16string_view AFirstText);
+  std::optional<TCoverLine> Line(std::shared_ptr<const TPicture> AFull, int32_t ARowHeight, int32_t AX, int32_t AY);
 
   TPictureDecoder* FDecoder;
   bool FHaveKey = false;

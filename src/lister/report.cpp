@@ -282,9 +282,17 @@ bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
 
 void TReport::AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY) {
   if (FFull || !Covers) return;
-  const std::u16string data = ReadCoverData(*MediaLib);
-  if (data.empty()) return;
-  auto cover = Covers->Prepare(data, TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]), AX, AY);
+  const int32_t rowHeight = TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]);
+  std::optional<TCoverLine> cover;
+  if (FCoverRead) {
+    cover = Covers->PrepareLast(rowHeight, AX, AY);
+  } else {
+    FCoverRead = true;
+    ++FCoverReads;
+    const std::u16string data = ReadCoverData(*MediaLib);
+    if (data.empty()) return;
+    cover = Covers->Prepare(data, rowHeight, AX, AY);
+  }
   if (!cover) return;
   auto line = std::make_unique<TListImageData>();
   line->FName = std::move(ACaption);

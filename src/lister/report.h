@@ -162,6 +162,14 @@ class TReport {
 
   bool FFull = false;
   size_t FChars = 0;
+  // The file's Cover_Data is read from the library once: it stays the same for the report's life,
+  // and a large picture's text is megabytes that each cover line would copy and hash again.
+  bool FCoverRead = false;
+  int32_t FCoverReads = 0;
+
+ public:
+  // How often the report has read Cover_Data from the library (tests: at most once).
+  int32_t CoverReads() const { return FCoverReads; }
 };
 
 // The MediaInfo version text of the last report opened in this process, shown in the popup menu.

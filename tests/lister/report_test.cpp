@@ -481,3 +481,31 @@ TEST(BoundedReport, ViewsRunUnderTheScriptLimitsOfTheOptions) {
     else EXPECT_LT(lines.size(), 5000u) << c.what;
   }
 }
+
+// Every cover line shows the file's one picture: its text (megabytes for a large picture, copied
+// and hashed each time) is read from the library once per report, whatever a view repeats, and
+// the offsets and row height of each call still apply.
+TEST(BoundedReport, CoverLinesReadThePictureOnce) {
+  PluginFolder f;
+  f.WriteConfig(Views("<view name=\"V\"><![CDATA[for i := 1 to 300 do LineAddCover('c'); "
+                      "DisplayOption('CoverHeight', '100'); LineAddCover('small', 0, 0); LineAddCover('none', 0, 60)]]>"
+                      "</view><view name=\"W\"><![CDATA[LineAddCover('again')]]></view>",
+                      "<DefaultViewMode>V</DefaultViewMode>"));
+  TOpenResult r = f.Open(u"song.mp3");
+  ASSERT_EQ(r.Status, osShown);
+  const TLines& lines = r.Report->Lines;
+  ASSERT_EQ(lines.size(), 301u);
+  EXPECT_EQ(Describe(*lines[0]), "C:c@300,3:249x249");
+  EXPECT_EQ(Describe(*lines[299]), "C:c@300,3:249x249");
+  EXPECT_EQ(Describe(*lines[300]), "C:small@0,0:100x100");
+  EXPECT_EQ(r.Report->CoverReads(), 1);
+  r.Report->ShowView(r.Report->FindViewID(u"W"));
+  EXPECT_EQ(Describe(*r.Report), "C:again@300,3:249x249");
+  EXPECT_EQ(r.Report->CoverReads(), 1);
+
+  // A file without a picture is asked once too, and gives no line.
+  TOpenResult none = f.Open(u"movie.mkv");
+  ASSERT_EQ(none.Status, osShown);
+  EXPECT_EQ(Describe(*none.Report), "");
+  EXPECT_EQ(none.Report->CoverReads(), 1);
+}
