@@ -92,10 +92,18 @@ open_outputs() {
 }
 print_output() { tr -d '\r' <&5; tr -d '\r' <&7 >&2; }
 
+# A scratch folder of this run, removed when it ends: test programs put their temporary
+# folders there (CORVINA_TEST_TEMP, a Unix path) instead of the prefix's shared Temp folder,
+# where what they cannot delete themselves (a module that keeps itself loaded, copied beside
+# its configuration) would pile up from run to run.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-run-temp.XXXXXX") || die "mktemp failed"
+export CORVINA_TEST_TEMP=$scratch
+
 wine_pid=
 on_signal() {
   [ -n "$wine_pid" ] && kill "$wine_pid" 2>/dev/null
   print_output
+  rm -rf "$scratch"
   exit 143
 }
 trap on_signal INT TERM
@@ -130,4 +138,5 @@ if [ "$rc" -eq 139 ]; then
 fi
 
 print_output
+rm -rf "$scratch"
 exit "$rc"

@@ -31,12 +31,22 @@ std::wstring ZPath(const char* linuxPath) {
   return L"Z:" + p;
 }
 
-std::wstring TempFolder() {
+// The module keeps itself loaded once it has a window, so its copy cannot be deleted while the
+// test runs: under wine-run.sh the folders go into the run's own scratch folder, which it removes
+// when the program has ended.
+std::wstring TempBase() {
   wchar_t base[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"CORVINA_TEST_TEMP", base, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return ZPath(Utf8(base).c_str()) + L"\\";
   GetTempPathW(MAX_PATH, base);
+  return base;
+}
+
+std::wstring TempFolder() {
+  const std::wstring base = TempBase();
   for (int i = 0; i < 1000; ++i) {
     wchar_t name[MAX_PATH];
-    swprintf(name, MAX_PATH, L"%lscorvina-lister-%lu-%d", base, GetCurrentProcessId(), i);
+    swprintf(name, MAX_PATH, L"%lscorvina-lister-%lu-%d", base.c_str(), GetCurrentProcessId(), i);
     if (CreateDirectoryW(name, nullptr)) return name;
   }
   return L"";
