@@ -102,6 +102,7 @@ TEST(ScriptBudget, TextGrowthIsBounded) {
   {
     TPasCalc Calc;
     Calc.Limits.MaxSteps = 0;
+    Calc.Limits.MaxMilliseconds = 0;  // the length is the only bound left
     EXPECT_FALSE(Calc.Execute(u"S := 'x'; WHILE TRUE DO S := S + S"));
     EXPECT_EQ(Calc.ErrCode, StringLimitErrorCode);
     EXPECT_EQ(U8(Calc.ErrMsg), U8(StringLimitErrorMsg));

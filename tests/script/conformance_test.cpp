@@ -38,8 +38,10 @@ const std::map<std::u16string, std::u16string> Libraries = {
     {u"common", u"Z := 'lower';"},
 };
 
-// The interpreter as a host sets it up: a few native functions and libraries.
+// The interpreter as a host sets it up: a few native functions and libraries. The cases check
+// what the language does, never how fast: the clock's bound is lifted (the step bound stays).
 void SetUp(TPasCalc& C) {
+  C.Limits.MaxMilliseconds = 0;
   C.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
     if (P.Count() < 1) return false;
     R.Value = P[0].Value;

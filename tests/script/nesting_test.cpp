@@ -32,6 +32,8 @@ TEST(ScriptNesting, UnboundedNestingIsAnError) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
     TPasCalc Calc;
+    // The nesting bound is under test: a slow or busy machine must not meet the clock first.
+    Calc.Limits.MaxMilliseconds = 0;
     Calc.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
       R.Value = P[0].Value;
       return true;

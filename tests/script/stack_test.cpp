@@ -74,6 +74,8 @@ TEST(ScriptStack, DeepNestingOnSmallThreadStacksIsAnError) {
       bool After = false;
       ASSERT_TRUE(RunOnStack(Kb * 1024, [&] {
         TPasCalc Calc;
+        // The nesting bound is under test: a slow or busy machine must not meet the clock first.
+        Calc.Limits.MaxMilliseconds = 0;
         Calc.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
           R.Value = P[0].Value;
           return true;

@@ -31,6 +31,8 @@ struct FailCase {
 void RunCases(const std::vector<Case>& cases) {
   TExtPasCalc calc;
   RegisterPasCalcFunctions(calc);
+  // The cases check results, never how fast they come: the clock's bound is lifted.
+  calc.Limits.MaxMilliseconds = 0;
   for (const Case& c : cases) {
     std::string script = std::string("Output := ") + c.expr + ";";
     auto r = RunScript(calc, script);
@@ -45,6 +47,7 @@ void RunCases(const std::vector<Case>& cases) {
 void RunFailures(const std::vector<FailCase>& cases) {
   TExtPasCalc calc;
   RegisterPasCalcFunctions(calc);
+  calc.Limits.MaxMilliseconds = 0;  // as in RunCases: the error under test is the function's
   for (const FailCase& c : cases) {
     std::string script = std::string("Output := ") + c.expr + ";";
     auto r = RunScript(calc, script);
@@ -212,6 +215,8 @@ TEST(ScriptFunctions, Format) {
 TEST(ScriptFunctions, LongTextsStopAtTheLimit) {
   TExtPasCalc calc;
   RegisterPasCalcFunctions(calc);
+  // The length limit is under test, and the texts that fit are long: never the clock.
+  calc.Limits.MaxMilliseconds = 0;
   const std::string s4096 = "S := 'aaaaaaaaaaaaaaaa'; FOR I := 1 TO 8 DO S := S + S; ";
   for (const std::string& script : std::vector<std::string>{
            "Output := Format('%2000000000d', 1)",
