@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -266,13 +268,18 @@ void Pump() {
 
 MessageBoxWatcher::MessageBoxWatcher(std::function<void()> AOnBox) : onBox_(std::move(AOnBox)) {
   thread_ = std::thread([this] {
+    // Boxes answered and not gone yet: a box slow to close is never recorded twice.
+    std::vector<HWND> answered;
     while (!stop_.load()) {
+      answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND w) { return !IsWindow(w); }),
+                     answered.end());
       // Only this process's boxes: parallel test processes share Wine's desktop.
       for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w != nullptr;
            w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
         if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) continue;
+        if (std::find(answered.begin(), answered.end(), w) != answered.end()) continue;
         wchar_t caption[256] = {0}, text[1024] = {0};
         GetWindowTextW(w, caption, 255);
         GetDlgItemTextW(w, 0xFFFF, text, 1023);
@@ -288,8 +295,10 @@ MessageBoxWatcher::MessageBoxWatcher(std::function<void()> AOnBox) : onBox_(std:
           Sleep(50);  // the box's own loop runs what was posted
         }
         if (IsWindow(w)) PostMessageW(w, WM_COMMAND, IDOK, 0);
-        // Wait for it to go, so it is not seen twice.
-        for (int i = 0; i < 200 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(5);
+        answered.push_back(w);
+        // Give it time to go (generously: a busy machine is slow to run the box's loop).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stop_.load() && IsWindow(w) && IsWindowVisible(w) && std::chrono::steady_clock::now() < until) Sleep(5);
         break;
       }
       Sleep(5);
@@ -463,7 +472,9 @@ std::vector<MenuItemInfo> OpenContextMenu(HWND lb) {
   std::vector<MenuItemInfo> items;
   std::atomic<bool> done{false};
   std::thread watcher([&] {
-    for (int i = 0; i < 400 && !done.load(); ++i) {
+    // A generous bound (a busy machine is slow to show the menu), below the test's time limit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done.load() && std::chrono::steady_clock::now() < until) {
       for (HWND w = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); w != nullptr;
            w = FindWindowExW(nullptr, w, L"#32768", nullptr)) {
         DWORD pid = 0;
