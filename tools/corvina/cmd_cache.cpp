@@ -40,11 +40,9 @@ int RunCache(const std::vector<std::string>& args) {
   std::string action;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--config") {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "corvina: --config needs a value\n");
-        return 2;
-      }
-      configFile = platform::AbsolutePath(text::Utf8ToUtf16(args[++i]));
+      const std::string* v = OptionValue(args, i);
+      if (v == nullptr) return 2;
+      configFile = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if ((args[i] == "stats" || args[i] == "purge" || args[i] == "vacuum") && action.empty()) {
       action = args[i];
     } else {

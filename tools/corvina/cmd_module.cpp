@@ -52,36 +52,29 @@ bool ParseInt(const std::string& s, int& out) {
 int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, ModuleOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto needValue = [&](const char* opt) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "corvina: %s needs a value\n", opt);
-        return nullptr;
-      }
-      return &args[++i];
-    };
     if (a == "--json") {
       o.json = true;
     } else if (a == "--keep") {
       o.keep = true;
     } else if (a == "--module") {
-      auto v = needValue("--module");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       o.module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--config") {
-      auto v = needValue("--config");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       // Absolute from the start: the folder of a bare file name would be "" and read as the
       // root folder wherever the folder is put in front of another name.
       o.config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--threads" && takesFiles) {
-      auto v = needValue("--threads");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       if (!ParseInt(*v, o.threads) || o.threads > 256) {
         std::fprintf(stderr, "corvina: --threads takes a whole number from 1 to 256\n");
         return 2;
       }
     } else if (a == "--maxlen") {
-      auto v = needValue("--maxlen");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       int m;
       if (!ParseInt(*v, m)) {

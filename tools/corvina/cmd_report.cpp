@@ -70,19 +70,12 @@ bool ParseSelect(const std::string& list, std::vector<int64_t>& out) {
 int Parse(const std::vector<std::string>& args, ReportOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](const char* opt) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "corvina: %s needs a value\n", opt);
-        return nullptr;
-      }
-      return &args[++i];
-    };
     if (a == "--json") {
       o.json = true;
     } else if (a == "--standard") {
       o.standard = true;
     } else if (a == "--config" || a == "--lang" || a == "--view" || a == "--select" || a == "--find") {
-      const std::string* v = value(a.c_str());
+      const std::string* v = OptionValue(args, i);
       if (!v) return 2;
       std::u16string w = text::Utf8ToUtf16(*v);
       if (a == "--config") o.config = platform::AbsolutePath(w);

@@ -50,15 +50,8 @@ int RunScript(const std::vector<std::string>& args) {
   bool haveSource = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](const char* opt) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "corvina: %s needs a value\n", opt);
-        return nullptr;
-      }
-      return &args[++i];
-    };
     if (a == "--set") {
-      auto v = value("--set");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       size_t eq = v->find('=');
       if (eq == std::string::npos || eq == 0) {
@@ -69,17 +62,17 @@ int RunScript(const std::vector<std::string>& args) {
     } else if (a == "--vars") {
       vars = true;
     } else if (a == "--config") {
-      auto v = value("--config");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       // Absolute from the start: the folder of a bare file name would be "", and the plugin
       // folder made of it the root folder.
       configFile = platform::AbsolutePath(FromArg(*v));
     } else if (a == "--lang") {
-      auto v = value("--lang");
+      auto v = OptionValue(args, i);
       if (!v) return 2;
       lang = FromArg(*v);
     } else if (a == "-e") {
-      auto v = value("-e");
+      auto v = OptionValue(args, i);
       if (!v || haveSource) {
         if (haveSource) std::fprintf(stderr, "corvina: give one script (-e TEXT or FILE)\n");
         return 2;

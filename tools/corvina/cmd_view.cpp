@@ -38,17 +38,10 @@ struct ViewOptions {
 int Parse(const std::vector<std::string>& args, ViewOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "corvina: %s needs a value\n", a.c_str());
-        return nullptr;
-      }
-      return &args[++i];
-    };
     if (a == "--embedded") {
       o.embedded = true;
     } else if (a == "--config" || a == "--module" || a == "--size" || a == "--close-after") {
-      const std::string* v = value();
+      const std::string* v = OptionValue(args, i);
       if (v == nullptr) return 2;
       if (a == "--config") o.config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
       if (a == "--module") o.module = platform::AbsolutePath(text::Utf8ToUtf16(*v));

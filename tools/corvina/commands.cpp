@@ -50,6 +50,14 @@ std::vector<std::string> ExtraUsage() {
   return out;
 }
 
+const std::string* OptionValue(const std::vector<std::string>& args, size_t& i) {
+  if (i + 1 >= args.size()) {
+    std::fprintf(stderr, "corvina: %s needs a value\n", args[i].c_str());
+    return nullptr;
+  }
+  return &args[++i];
+}
+
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {

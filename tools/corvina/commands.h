@@ -25,6 +25,10 @@ int RunView(const std::vector<std::string>& args);
 int RunReport(const std::vector<std::string>& args);
 int RunCache(const std::vector<std::string>& args);
 
+// The value that follows the option args[i], with i stepped onto it; null, after "corvina: OPTION
+// needs a value" on stderr, when the option is the last argument.
+const std::string* OptionValue(const std::vector<std::string>& args, size_t& i);
+
 // Shared output helpers.
 std::string JsonString(const std::string& utf8);
 
