@@ -27,9 +27,8 @@ plugin_config=${CORVINA_E2E_CONFIG:-$here/e2e-config.xml}
 fixtures=${CORVINA_E2E_FIXTURES:-$repo/fixtures/media}
 timeout_s=${CORVINA_E2E_TIMEOUT:-60}
 
-say() { printf 'e2e_doublecmd: %s\n' "$*"; }
-fail() { say "FAIL: $*"; exit 1; }
-skip() { say "SKIP: $*"; exit 77; }
+e2e_name=e2e_doublecmd
+source "$here/e2e_lib.sh"
 
 [ $# -eq 1 ] || { echo "usage: $0 MODULE_DIR" >&2; exit 1; }
 module="$1/Corvina.wdx"
@@ -38,43 +37,16 @@ module="$1/Corvina.wdx"
 [ -f "$plugin_config" ] || fail "no plugin configuration at $plugin_config"
 [ -d "$fixtures" ] || fail "no fixtures folder at $fixtures"
 
-command -v doublecmd >/dev/null || skip "Double Commander (doublecmd) is not installed"
-command -v Xvfb >/dev/null || skip "no display server: Xvfb is not installed"
-for tool in openbox xdotool xclip; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_host openbox xdotool xclip
 
 # The configuration must carry the running program's version: on a version change Double
 # Commander registers (and loads, to ask their detect strings) its bundled plugins, and only our
 # plugin may be loaded. The banner it prints at start-up is checked against this below.
 dc_version=${CORVINA_E2E_DC_VERSION:-}
-if [ -z "$dc_version" ]; then
-  for pkg in doublecmd-gtk doublecmd-qt doublecmd-qt6; do
-    v=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null) || continue
-    [ -n "$v" ] && { dc_version=${v%%-*}; dc_version=${dc_version#*:}; break; }
-  done
-fi
+[ -n "$dc_version" ] || dc_version=$(installed_dc_version)
 [ -n "$dc_version" ] || skip "cannot tell the installed Double Commander version (set CORVINA_E2E_DC_VERSION)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvina-e2e.XXXXXX") || fail "cannot create a temporary folder"
-pids=()
-cleanup() {
-  local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  if [ "${CORVINA_E2E_KEEP:-0}" = 1 ]; then
-    say "kept $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+make_work corvina-e2e
 
 # ---- The plugin folder: the module and the test configuration as its Corvina.xml ----
 plugdir="$work/plugin"
@@ -83,7 +55,6 @@ cp "$module" "$plugdir/Corvina.wdx" || fail "cannot copy the module"
 cp "$plugin_config" "$plugdir/Corvina.xml" || fail "cannot copy the plugin configuration"
 
 # ---- The expected table: "@PANEL" lines name a panel's columns, "PANEL" lines are its rows ----
-xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
 panel_columns() { grep "^@$1"$'\t' "$expected_file" | head -1 | cut -f2-; }
 panel_rows() { grep "^$1"$'\t' "$expected_file" | cut -f2- | LC_ALL=C sort; }
 for panel in left right; do
@@ -114,30 +85,6 @@ columns_set_xml() {  # NAME PANEL
   printf '      </Columns>\n    </ColumnsSet>\n'
 }
 
-tab_xml() {  # SIDE COLUMNSSET
-  local path
-  path=$(printf '%s/' "$fixtures" | xml_escape)
-  cat <<EOF
-      <$1>
-        <ActiveTab>0</ActiveTab>
-        <Tab>
-          <FileView Type="columns">
-            <History>
-              <Entry Active="True">
-                <FileSource Type="FileSystem"/>
-                <Paths>
-                  <Path Filename="">$path</Path>
-                </Paths>
-              </Entry>
-            </History>
-            <ColumnsView>
-              <ColumnsSet>$2</ColumnsSet>
-            </ColumnsView>
-          </FileView>
-        </Tab>
-      </$1>
-EOF
-}
 
 # ---- Double Commander's configuration: only our plugin, two column sets, nothing saved ----
 {
@@ -146,8 +93,8 @@ EOF
   printf '  <Configuration Save="False"/>\n'
   printf '  <Behaviours>\n    <ActiveRight>False</ActiveRight>\n  </Behaviours>\n'
   printf '  <Tabs>\n    <OpenedTabs>\n'
-  tab_xml Left CorvinaLeft
-  tab_xml Right CorvinaRight
+  tab_xml Left "$fixtures" CorvinaLeft
+  tab_xml Right "$fixtures" CorvinaRight
   printf '    </OpenedTabs>\n  </Tabs>\n'
   printf '  <ColumnsSets>\n'
   columns_set_xml CorvinaLeft left
@@ -231,29 +178,7 @@ EOF
 }
 
 # ---- X server, window manager, Double Commander ----
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-
-wait_for() {  # SECONDS COMMAND...: run COMMAND every 0.1 s until it succeeds
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_ready() { [ -s "$work/display" ]; }
-wait_for 10 display_ready || skip "no display server: Xvfb did not start ($(tail -1 "$work/xvfb.log"))"
-export DISPLAY=":$(head -1 "$work/display")"
-
-openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { [ -e "$work/wm-ready" ]; }
-wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.log")"
+start_display 1600x1000
 
 start_time=$SECONDS
 if [ "${CORVINA_E2E_TRACE:-0}" = 1 ]; then
@@ -364,11 +289,6 @@ fi
 # Quit as a user does, so that the host unloads the module: the unload must not crash it.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key --clearmodifiers ctrl+shift+F11 >/dev/null 2>&1
-dc_exited() {  # gone, or a zombie waiting to be reaped
-  local state
-  state=$(sed 's/^.*) //' "/proc/$dc_pid/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
 if wait_for 20 dc_exited; then
   if [ "${CORVINA_E2E_TRACE:-0}" = 1 ]; then
     grep -q 'exited normally\]' "$work/doublecmd.log" ||

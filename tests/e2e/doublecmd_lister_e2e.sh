@@ -26,9 +26,8 @@ sample=$repo/dist/Corvina.Sample.xml
 # The files the viewer opens, in the order the panel lists them.
 files=(clip.mp4 movie.mkv song.mp3)
 
-say() { printf 'e2e_doublecmd_lister: %s\n' "$*"; }
-fail() { say "FAIL: $*"; exit 1; }
-skip() { say "SKIP: $*"; exit 77; }
+e2e_name=e2e_doublecmd_lister
+source "$here/e2e_lib.sh"
 
 [ $# -eq 2 ] || { echo "usage: $0 MODULE_DIR CORVINA_TOOL" >&2; exit 1; }
 module="$1/Corvina.wlx"
@@ -36,35 +35,11 @@ tool=$2
 [ -f "$module" ] || fail "no module at $module"
 [ -x "$tool" ] || fail "no corvina tool at $tool"
 
-command -v doublecmd >/dev/null || skip "Double Commander (doublecmd) is not installed"
-command -v Xvfb >/dev/null || skip "no display server: Xvfb is not installed"
-for t in openbox xdotool xclip python3; do
-  command -v "$t" >/dev/null || skip "$t is not installed"
-done
-dc_version=""
-for pkg in doublecmd-gtk doublecmd-qt doublecmd-qt6; do
-  v=$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null) || continue
-  [ -n "$v" ] && { dc_version=${v%%-*}; dc_version=${dc_version#*:}; break; }
-done
+require_host openbox xdotool xclip python3
+dc_version=$(installed_dc_version)
 [ -n "$dc_version" ] || skip "cannot tell the installed Double Commander version"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvina-lister-e2e.XXXXXX") || fail "cannot create a temporary folder"
-pids=()
-cleanup() {
-  local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill -TERM "$pid" 2>/dev/null || continue
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  if [ "${CORVINA_E2E_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
+make_work corvina-lister-e2e
 
 # ---- The plugin folder: the lister module with the sample configuration as its Corvina.xml ----
 plugdir="$work/plugin"
@@ -97,25 +72,8 @@ expect() {  # FILE [report options...]: the values of every line, as lc_copy aft
   printf '<doublecmd DCVersion="%s" ConfigVersion="13">\n' "$dc_version"
   printf '  <Configuration Save="False"/>\n'
   printf '  <Tabs>\n    <OpenedTabs>\n'
-  for side in Left Right; do
-    cat <<EOF
-      <$side>
-        <ActiveTab>0</ActiveTab>
-        <Tab>
-          <FileView Type="columns">
-            <History>
-              <Entry Active="True">
-                <FileSource Type="FileSystem"/>
-                <Paths>
-                  <Path Filename="">$(printf '%s/' "$media" | xml_escape)</Path>
-                </Paths>
-              </Entry>
-            </History>
-          </FileView>
-        </Tab>
-      </$side>
-EOF
-  done
+  tab_xml Left "$media"
+  tab_xml Right "$media"
   printf '    </OpenedTabs>\n  </Tabs>\n'
   printf '  <Plugins>\n    <DsxPlugins/>\n    <WcxPlugins/>\n    <WdxPlugins/>\n    <WfxPlugins/>\n'
   printf '    <WlxPlugins>\n      <WlxPlugin Enabled="True">\n        <Name>Corvina</Name>\n'
@@ -125,27 +83,7 @@ EOF
 } >"$work/config/doublecmd.xml"
 
 # ---- X server, window manager, Double Commander ----
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-
-wait_for() {  # SECONDS COMMAND...: run COMMAND every 0.1 s until it succeeds
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_ready() { [ -s "$work/display" ]; }
-wait_for 10 display_ready || skip "no display server: Xvfb did not start ($(tail -1 "$work/xvfb.log"))"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { [ -e "$work/wm-ready" ]; }
-wait_for 10 wm_ready || fail "openbox did not start: $(tail -3 "$work/openbox.log")"
+start_display 1280x900
 
 doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
 dc_pid=$!
@@ -281,11 +219,6 @@ fi
 # Quit as a user does: the lister module stays loaded to the end and must not crash the host.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys alt+x
-dc_exited() {
-  local state
-  state=$(sed 's/^.*) //' "/proc/$dc_pid/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
 if wait_for 20 dc_exited; then
   wait "$dc_pid"
   dc_status=$?
