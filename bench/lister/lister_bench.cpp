@@ -21,14 +21,12 @@
 #include "lister/report.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 
 namespace corvina::lister {
 namespace {
 
-std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvVar(text::U16(name));
-  return value && !value->empty() ? *value : text::U16(fallback);
-}
+using testsupport::EnvOr;
 std::u16string Fixture(const char16_t* name) {
   return EnvOr("CORVINA_TEST_FIXTURES", CORVINA_BENCH_FIXTURES_DEFAULT) + platform::kPathDelimiter + name;
 }

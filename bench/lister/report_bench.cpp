@@ -27,14 +27,12 @@
 #include "media/mediainfo_dll.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 
 namespace corvina::lister {
 namespace {
 
-std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvVar(text::U16(name));
-  return value && !value->empty() ? *value : text::U16(fallback);
-}
+using testsupport::EnvOr;
 std::u16string LibraryPath() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_BENCH_MEDIAINFO_DEFAULT); }
 std::u16string Fixture(const char16_t* name) {
   return EnvOr("CORVINA_TEST_FIXTURES", CORVINA_BENCH_FIXTURES_DEFAULT) + platform::kPathDelimiter + name;

@@ -10,21 +10,14 @@
 #include "config/xml.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 
 using namespace corvina;
 using namespace corvina::config;
+using corvina::testsupport::SetEnv;
 using text::U16;
 
 namespace {
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) setenv(name, value, 1);
-  else unsetenv(name);
-#endif
-}
 
 XmlDocument Doc(const std::string& xml) {
   XmlDocument d;

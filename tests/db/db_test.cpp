@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 
 namespace corvina::db {
 namespace {
@@ -16,10 +17,7 @@ namespace {
 using text::U16;
 using text::U8;
 
-std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvVar(U16(name));
-  return value && !value->empty() ? *value : U16(fallback);
-}
+using testsupport::EnvOr;
 std::u16string SqlitePath() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TEST_SQLITE_DEFAULT); }
 std::u16string LackingPath() { return EnvOr("CORVINA_TEST_SQLITE_LACKING", CORVINA_TEST_SQLITE_LACKING_DEFAULT); }
 

@@ -13,6 +13,7 @@ Rules:
   listed by name (or live in a win32/ or gtk2/ folder of tests/).
 - tools/modulehost/ (the host side of the module) speaks only hostapi/ and platform/.
 - Nothing includes module/: hosts reach the module only through its exports.
+- tests/support/ (what the test and benchmark programs share) is for tests/ and bench/ only.
 
 Usage: check-includes.py ROOT          check the tree, list every breach, exit 1 on any
        check-includes.py --self-test   check a made-up tree with known breaches
@@ -105,6 +106,12 @@ def check_quoted(rel, target, root):
         if rel.startswith("src/"):
             return "a product layer includes the host side: " + target
         return None
+    if top == "support":
+        if not os.path.isfile(os.path.join(root, "tests", target)):
+            return "names no file: " + target
+        if not rel.startswith(("tests/", "bench/")):
+            return "only tests and benchmarks include the test support: " + target
+        return None
     if not os.path.isfile(os.path.join(root, "src", target)):
         return "names no file: " + target
     if top == "module" and src_layer(rel) != "module":
@@ -180,12 +187,15 @@ def self_test():
         "tests/content/t.cpp": '#include <gtest/gtest.h>\n#include "content/a.h"\n#include <dlfcn.h>\n',
         "tests/module_exports/m.cpp": '#include "module/exports.h"\n#include "missing/x.h"\n',
         "tests/lister/win32/w.cpp": "#include <windows.h>\n",
+        "tests/support/env.h": "#include <cstdlib>\n",
+        "bench/b.cpp": '#include "support/env.h"\n',
+        "tools/corvina/env.cpp": '#include "support/env.h"\n',             # not a test
     }
     expected = {
         "src/db/db.h:1", "src/content/a.h:1", "src/content/b.cpp:1", "src/config/c.cpp:1",
         "src/hostapi/contplug.h:1", "src/lister/core.cpp:1", "src/lister/core.cpp:2",
         "tools/modulehost/host.h:2", "tools/corvina/local.h:1", "tests/content/t.cpp:3",
-        "tests/module_exports/m.cpp:1", "tests/module_exports/m.cpp:2",
+        "tests/module_exports/m.cpp:1", "tests/module_exports/m.cpp:2", "tools/corvina/env.cpp:1",
     }
     with tempfile.TemporaryDirectory() as root:
         for rel, content in files.items():

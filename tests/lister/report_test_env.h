@@ -15,6 +15,7 @@
 #include "lister/report.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 #ifndef _WIN32
 #include "lister/gtk2/pixbuf_decoder.h"
 #else
@@ -23,21 +24,9 @@
 
 namespace corvina::lister::testing {
 
-// The build hands over Linux paths; under Wine the Linux root is drive Z:.
-inline std::u16string HostPath(std::u16string p) {
-#ifdef _WIN32
-  if (!p.empty() && p[0] == u'/') {
-    for (auto& c : p)
-      if (c == u'/') c = u'\\';
-    p = u"Z:" + p;
-  }
-#endif
-  return p;
-}
-inline std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvVar(text::U16(name));
-  return HostPath(value && !value->empty() ? *value : text::U16(fallback));
-}
+using testsupport::HostPath;
+// The variable NAME or the build's default, as a path of this system.
+inline std::u16string EnvOr(const char* name, const char* fallback) { return HostPath(testsupport::EnvOr(name, fallback)); }
 inline std::u16string MediaInfoPath() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 inline std::u16string Fixture(const std::u16string& name) {
   return EnvOr("CORVINA_TEST_FIXTURES", CORVINA_TEST_FIXTURES_DEFAULT) + platform::kPathDelimiter + name;

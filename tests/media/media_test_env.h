@@ -7,13 +7,11 @@
 #include "media/mediainfo_dll.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/test_env.h"
 
 namespace corvina::media::testing {
 
-inline std::u16string EnvOr(const char* name, const char* fallback) {
-  auto value = platform::GetEnvVar(text::U16(name));
-  return value && !value->empty() ? *value : text::U16(fallback);
-}
+using testsupport::EnvOr;
 
 inline std::u16string MediaInfoPath() { return EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT); }
 inline std::u16string DoublePath() { return EnvOr("CORVINA_TEST_MEDIAINFO_DOUBLE", CORVINA_TEST_DOUBLE_DEFAULT); }

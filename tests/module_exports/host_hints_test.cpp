@@ -4,6 +4,7 @@
 
 #include "plugin_fixture.h"
 #include "platform/filenames.h"
+#include "support/test_env.h"
 
 namespace corvina::testing {
 
@@ -88,20 +89,6 @@ TEST(ContentSortOrder, NumbersAndDatesLargestFirst) {
   EXPECT_EQ(f.DefaultSortOrder(-1), 1);
 }
 
-}  // namespace corvina::testing
-
-namespace corvina::testing {
-
-namespace {
-void SetEnv(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-}  // namespace
-
 // Double Commander's language reaches the content plugin's scripts: the language file's section
 // of the language Double Commander shows is the one read.
 TEST(HostLanguage, DoubleCommanderXmlThroughTheModule) {
@@ -112,10 +99,10 @@ TEST(HostLanguage, DoubleCommanderXmlThroughTheModule) {
   f.Write(u"Corvina.lng", "[ENG]\r\nhello=Hello\r\n[DEU]\r\nhello=Hallo\r\n");
   f.Write(u"Corvina.xml", Config("", "<column name='L' type='script'>Output := GetLang + ' ' + GetLang('hello');</column>"));
   auto saved = platform::GetEnvVar(u"COMMANDER_INI");
-  SetEnv("COMMANDER_INI", text::U8(f.Path(u"doublecmd.xml")));
+  testsupport::SetEnv("COMMANDER_INI", text::U8(f.Path(u"doublecmd.xml")).c_str());
   ASSERT_TRUE(f.Load());
   ASSERT_EQ(f.SetDefaultParams(), "");
-  SetEnv("COMMANDER_INI", text::U8(saved.value_or(u"")));
+  testsupport::SetEnv("COMMANDER_INI", text::U8(saved.value_or(u"")).c_str());
   std::u16string media = f.Path(u"song.mp3");
   ASSERT_TRUE(platform::CopyFileNoOverwrite(FixturesDir() + u"song.mp3", media));
   EXPECT_EQ(f.Value(media, 0), "DEU Hallo");

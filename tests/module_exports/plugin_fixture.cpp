@@ -10,6 +10,7 @@
 
 #include "hostapi/contplug.h"
 #include "platform/filenames.h"
+#include "support/test_env.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,22 +28,9 @@ namespace corvina::testing {
 
 namespace {
 
-// The build hands over Linux paths; under Wine the Linux root is drive Z:.
-std::u16string HostPath(std::u16string p) {
-#ifdef _WIN32
-  if (!p.empty() && p[0] == u'/') {
-    for (auto& c : p)
-      if (c == u'/') c = u'\\';
-    p = u"Z:" + p;
-  }
-#endif
-  return p;
-}
-
+// The variable NAME or the build's default, as a path of this system.
 std::u16string EnvOr(const char* name, const char* fallback) {
-  auto v = platform::GetEnvVar(text::U16(name));
-  if (v && !v->empty()) return HostPath(*v);
-  return HostPath(text::U16(fallback));
+  return testsupport::HostPath(testsupport::EnvOr(name, fallback));
 }
 
 }  // namespace

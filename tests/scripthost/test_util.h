@@ -11,17 +11,11 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "script/pascalc.h"
+#include "support/test_env.h"
 
 namespace corvina::scripthost::testing {
 
-inline void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) setenv(name, value, 1);
-  else unsetenv(name);
-#endif
-}
+using testsupport::SetEnv;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
