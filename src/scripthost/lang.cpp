@@ -104,9 +104,12 @@ std::u16string LanguageFromIniValue(std::u16string AValue) {
 void TLangHost::DetectLanguage() {
   FLanguage = u"ENG";
   std::u16string Ini = platform::GetEnvVar(u"COMMANDER_INI").value_or(u"");
+  // The host's environment names the file: a FIFO or a device there would hold the host in
+  // open() or read() for ever, so only a regular file is read.
+  if (Ini.empty() || !platform::IsRegularFile(Ini)) return;
   // Double Commander points COMMANDER_INI at its XML configuration instead of an ini file.
   std::u16string Language;
-  if (!Ini.empty() && ReadDoubleCommanderLanguage(Ini, Language)) {
+  if (ReadDoubleCommanderLanguage(Ini, Language)) {
     FLanguage = Language;
     return;
   }
