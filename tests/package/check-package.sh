@@ -215,6 +215,16 @@ cp "$cfg/doublecmd.xml" "$work/broken.xml"
 grep -q "not well-formed" "$work/broken.txt" || fail "no clear message for a broken doublecmd.xml: $(cat "$work/broken.txt")"
 cmp -s "$cfg/doublecmd.xml" "$work/broken.xml" || fail "a broken doublecmd.xml was changed"
 "$register" register --config-dir "$work/none" --plugin-dir "$plug" >/dev/null 2>&1 && fail "a missing doublecmd.xml was accepted"
+# A doublecmd.xml that is a link to the user's own copy elsewhere stays a link, and the copy it
+# points to is the file that changes.
+mkdir -p "$work/dotfiles" && cp "$work/empty.xml" "$work/dotfiles/doublecmd.xml"
+rm -f "$cfg/doublecmd.xml" && ln -s "$work/dotfiles/doublecmd.xml" "$cfg/doublecmd.xml"
+"$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "register through a linked doublecmd.xml failed"
+[ -L "$cfg/doublecmd.xml" ] || fail "register replaced the linked doublecmd.xml by a file of its own"
+grep -q '<Name>Corvina</Name>' "$work/dotfiles/doublecmd.xml" || fail "register did not change the file the link points to"
+"$register" unregister --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1
+[ -L "$cfg/doublecmd.xml" ] && cmp -s "$work/dotfiles/doublecmd.xml" "$work/empty.xml" ||
+  fail "unregister through the link did not restore the linked file"
 
 [ "$failures" = 0 ] && echo "package: all checks passed"
 exit $((failures > 0))
