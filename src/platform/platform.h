@@ -53,7 +53,8 @@ bool CopyFileNoOverwrite(const std::u16string& src, const std::u16string& dst);
 int64_t FileSize64(const std::u16string& path);
 // The file's last modification time in 100-nanosecond intervals since 1601-01-01 UTC (the unit
 // of a Windows FILETIME), read without opening the file; nullopt when it has none to read
-// (missing, no access). As fine as the file system keeps it: 2 s on FAT, 1 s on some others.
+// (missing, no access, or a time outside the unit's range). As fine as the file system keeps it:
+// 2 s on FAT, 1 s on some others.
 std::optional<int64_t> FileModifiedTime(const std::u16string& path);
 // The system clock in the same unit.
 int64_t CurrentFileTime();

@@ -211,8 +211,14 @@ int64_t FileSize64(const std::u16string& path) {
 namespace {
 // Seconds from 1601-01-01 to 1970-01-01, in 100-nanosecond intervals.
 constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-int64_t ToFileTime(const struct timespec& t) {
-  return kUnixEpochAsFileTime + static_cast<int64_t>(t.tv_sec) * 10000000LL + t.tv_nsec / 100;
+// nullopt for a time no file time holds: tmpfs and btrfs keep 64-bit seconds, so a file can say
+// it was written 300,000 years from now (or as long ago).
+std::optional<int64_t> ToFileTime(const struct timespec& t) {
+  int64_t ticks = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(t.tv_sec), int64_t{10000000}, &ticks) ||
+      __builtin_add_overflow(ticks, kUnixEpochAsFileTime + t.tv_nsec / 100, &ticks))
+    return std::nullopt;
+  return ticks;
 }
 }  // namespace
 
@@ -225,7 +231,7 @@ std::optional<int64_t> FileModifiedTime(const std::u16string& path) {
 int64_t CurrentFileTime() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return ToFileTime(now);
+  return ToFileTime(now).value_or(0);
 }
 
 std::optional<std::string> ReadFileBytes(const std::u16string& path) {
