@@ -2,12 +2,6 @@
 // padding, so the size stays; the file's modification time, kept beside the cached row, tells.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "db/database.h"
 #include "plugin_fixture.h"
 
@@ -106,34 +100,3 @@ TEST_F(CacheTimes, TwoEditsWithinOneSecond) {
   Retitle("Best Song", "Rest Song", whole);  // the second edit, the same time
   EXPECT_EQ(Title(), "Rest Song");
 }
-
-#ifndef _WIN32
-// A file time no Windows file time can hold (a broken archive unpacked on tmpfs or btrfs, which
-// keep 64-bit seconds): the value is served and cached, and the time reads as none instead of
-// overflowing. Skipped where the file system cuts such times down itself (ext4 stops at 2446).
-TEST(CacheTimesOutOfRange, TimeBeyondTheFileTimeRange) {
-  char templ[] = "/dev/shm/corvina-times-XXXXXX";
-  if (::mkdtemp(templ) == nullptr) GTEST_SKIP() << "no /dev/shm to write to";
-  const std::optional<std::u16string> dir = text::U16(templ);
-  const std::u16string song = *dir + u"/song.mp3";
-  ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"song.mp3", song));
-  struct timespec times[2] = {{0, UTIME_OMIT}, {10000000000000LL, 0}};  // the year 318857
-  const std::string native = text::U8(song);
-  struct stat st;
-  if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0 || ::stat(native.c_str(), &st) != 0 ||
-      st.st_mtim.tv_sec != times[1].tv_sec) {
-    platform::RemoveTree(*dir);
-    GTEST_SKIP() << "the file system does not keep such a time";
-  }
-  EXPECT_FALSE(platform::FileModifiedTime(song).has_value());
-  PluginFolder f;
-  f.Write(u"Corvina.xml", Config());
-  for (int session = 0; session < 2; ++session) {  // the second answers from the cache
-    ASSERT_TRUE(f.Load());
-    EXPECT_EQ(f.SetDefaultParams(), "");
-    EXPECT_EQ(f.Value(song, 0), "Test Song");
-    f.Unload();
-  }
-  platform::RemoveTree(*dir);
-}
-#endif

@@ -8,12 +8,15 @@
 #include <climits>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <thread>
 
 #include "plugin_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -275,3 +278,65 @@ TEST_F(HostArguments, OnlyRegularFilesAreRead) {
   EXPECT_EQ(f_.Value(alias, kText), "Matroska");
   EXPECT_TRUE(platform::IsRegularFile(alias));
 }
+
+#ifndef _WIN32
+// COMMANDER_INI comes from the host's environment and names the host's configuration, which the
+// plugin reads for the language at start-up: a FIFO there must not hold the start-up in open()
+// for ever. The language falls back to English and the columns work. (Under Wine the same
+// IsRegularFile check guards it, which OnlyRegularFilesAreRead covers there.)
+TEST_F(HostArguments, CommanderIniThatIsNoRegularFileIsNotRead) {
+  const std::string fifo = U8(f_.Path(u"doublecmd.xml"));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const char* saved = getenv("COMMANDER_INI");
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("COMMANDER_INI", fifo.c_str(), 1);
+  auto started = std::async(std::launch::async, [&] { return f_.SetDefaultParams(); });
+  bool waited = false;
+  // Should the start-up wait after all, a writer opened now and again lets each open() go on.
+  while (started.wait_for(std::chrono::seconds(waited ? 0 : 20)) != std::future_status::ready) {
+    waited = true;
+    int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string message = started.get();
+  if (before) setenv("COMMANDER_INI", before->c_str(), 1);
+  else unsetenv("COMMANDER_INI");
+  EXPECT_FALSE(waited) << "the start-up waited on a COMMANDER_INI that is a FIFO";
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(f_.Value(movie_, kText), "Matroska");
+}
+#endif
+
+#ifndef _WIN32
+// A file time that no Windows file time holds (an archive with a broken time unpacked on tmpfs
+// or btrfs, which keep 64-bit seconds): the value is served, and cached, and the time reads as
+// none. Skipped where the file system cuts such a time down itself (ext4 stops at 2446).
+TEST(HostFiles, ModificationTimeBeyondTheFileTimeRange) {
+  char templ[] = "/dev/shm/corvina-times-XXXXXX";
+  if (mkdtemp(templ) == nullptr) GTEST_SKIP() << "no /dev/shm to write to";
+  const std::u16string dir = text::U16(templ);
+  const std::u16string song = dir + u"/song.mp3";
+  ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"song.mp3", song));
+  struct timespec times[2] = {{0, UTIME_OMIT}, {10000000000000LL, 0}};  // the year 318857
+  struct stat st;
+  if (utimensat(AT_FDCWD, templ, nullptr, 0) != 0 || utimensat(AT_FDCWD, U8(song).c_str(), times, 0) != 0 ||
+      stat(U8(song).c_str(), &st) != 0 || st.st_mtim.tv_sec != times[1].tv_sec) {
+    platform::RemoveTree(dir);
+    GTEST_SKIP() << "the file system does not keep such a time";
+  }
+  EXPECT_FALSE(platform::FileModifiedTime(song).has_value());
+  PluginFolder f;
+  f.Write(u"Corvina.xml", "<c><options><UseBase>true</UseBase><Formats>MP3</Formats>" +
+                              corvina::testing::LibraryOptions() +
+                              "</options><sources><source name='Title' field='Title'/></sources>"
+                              "<columns><column name='Title'>Title</column></columns></c>");
+  for (int session = 0; session < 2; ++session) {  // the second finds the cached row
+    ASSERT_TRUE(f.Load());
+    EXPECT_EQ(f.SetDefaultParams(), "");
+    EXPECT_EQ(f.Value(song, 0), "Test Song");
+    f.Unload();
+  }
+  platform::RemoveTree(dir);
+}
+#endif

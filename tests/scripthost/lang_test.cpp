@@ -2,17 +2,8 @@
 // lookups and the order of files.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-
 #include "scripthost/lang.h"
 #include "test_util.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 using namespace corvina;
 using namespace corvina::scripthost;
@@ -131,27 +122,6 @@ TEST(DetectLanguage, FromDoubleCommanderXml) {
   env.Set(dir.Write("broken.xml", "<doublecmd><Language><POFileName>doublecmd.de.po</POFileName>"));
   EXPECT_EQ(Detect(), "ENG");
 }
-
-#ifndef _WIN32
-// COMMANDER_INI comes from the host's environment: a FIFO (or a device) there must not hold the
-// plugin's start-up in open() or read() forever. A reader still blocked after the wait is let go
-// by opening the FIFO's other end, so the failure ends too.
-TEST(DetectLanguage, NamedPipeIsNotRead) {
-  TempDir dir;
-  CommanderIni env;
-  const std::string fifo = U8(dir.Path()) + "doublecmd.xml";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  env.Set(U16(fifo));
-  auto detected = std::async(std::launch::async, Detect);
-  const bool finished = detected.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-  if (!finished) {
-    int writer = ::open(fifo.c_str(), O_WRONLY);
-    if (writer >= 0) ::close(writer);
-  }
-  EXPECT_TRUE(finished) << "DetectLanguage waited on a FIFO";
-  EXPECT_EQ(detected.get(), "ENG");
-}
-#endif
 
 TEST(LanguageFile, SectionsAndEntries) {
   const std::string file =
