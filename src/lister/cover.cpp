@@ -124,6 +124,32 @@ std::optional<TPictureSize> ProbePictureSize(std::string_view b) {
   return std::nullopt;
 }
 
+size_t JpegScanCount(std::string_view b, size_t AStopAfter) {
+  if (b.size() < 2 || uint8_t(b[0]) != 0xFF || uint8_t(b[1]) != 0xD8) return 0;
+  size_t scans = 0;
+  size_t i = 2;
+  while (i + 1 < b.size()) {
+    if (uint8_t(b[i]) != 0xFF) {  // entropy-coded data after a scan's header
+      ++i;
+      continue;
+    }
+    const uint8_t marker = uint8_t(b[i + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    // A stuffed zero byte in the data, the restart markers, TEM and SOI have no length.
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (marker == 0xD9 || i + 4 > b.size()) break;
+    if (marker == 0xDA && ++scans > AStopAfter) break;
+    i += 2 + std::max<size_t>(Be16(b, i + 2), 2);
+  }
+  return scans;
+}
+
 bool SizeWithinLimits(int64_t AWidth, int64_t AHeight, const TPictureLimits& ALimits) {
   return AWidth >= 1 && AHeight >= 1 && AWidth <= ALimits.MaxSide && AHeight <= ALimits.MaxSide &&
          AWidth * AHeight <= ALimits.MaxPixels;
@@ -178,6 +204,7 @@ std::unique_ptr<TPicture> DecodeCoverText(std::u16string_view AFirstText, TPictu
   if (!bytes || bytes->empty()) return nullptr;
   if (auto declared = ProbePictureSize(*bytes))
     if (!SizeWithinLimits(declared->Width, declared->Height, kCoverLimits)) return nullptr;
+  if (JpegScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) return nullptr;
   std::unique_ptr<TPicture> picture = ADecoder.Decode(*bytes, kCoverLimits);
   if (!picture || !SizeWithinLimits(picture->Width(), picture->Height(), kCoverLimits)) return nullptr;
   return picture;

@@ -59,6 +59,15 @@ std::optional<TPictureSize> ProbePictureSize(std::string_view ABytes);
 // Both sides at least 1 and within the limits.
 bool SizeWithinLimits(int64_t AWidth, int64_t AHeight, const TPictureLimits& ALimits);
 
+// A progressive JPEG may hold any number of scans, and the decoder passes over every block of
+// the picture for each: a few kilobytes of repeated scans keep it busy for minutes (a 157 KB
+// cover of 3,000 scans took 10 s to decode under Wine). Encoders write about ten; a JPEG with
+// more than kMaxJpegScans is no cover.
+inline constexpr size_t kMaxJpegScans = 100;
+// The scans (start-of-scan markers) of a JPEG file, counted until AStopAfter is passed; 0 for
+// what is no JPEG.
+size_t JpegScanCount(std::string_view ABytes, size_t AStopAfter);
+
 // A decoded picture, owned by this object (an HBITMAP in the Win32 layer, a GdkPixbuf on Linux).
 class TPicture {
  public:

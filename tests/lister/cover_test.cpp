@@ -9,10 +9,12 @@
 #include "lister/draw_manager.h"
 #include "lister/preview.h"
 #include "platform/text.h"
+#include "progressive_jpeg.h"
 
 using namespace corvina;
 using namespace corvina::lister;
 using text::U16;
+using corvina::lister::testing::ProgressiveJpeg;
 
 namespace {
 
@@ -96,6 +98,25 @@ TEST(PictureHeaders, DeclaredSizes) {
   for (const std::string& other : {std::string("hello world, not a picture"), png.substr(0, 20), jpeg.substr(0, 12),
                                    std::string("II*\0", 4) + std::string(20, '\0')})
     EXPECT_FALSE(ProbePictureSize(other).has_value());
+}
+
+// Scans are counted through the entropy-coded data (stuffed bytes and restart markers are not
+// markers of a scan), and the count stops after the bound.
+TEST(PictureHeaders, JpegScans) {
+  using namespace std::string_literals;
+  const std::string stuffed = "\xFF\xD8\xFF\xDA\x00\x02\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xFF\xDA\x00\x02\xFF\xD9"s;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t stopAfter, scans;
+  } cases[] = {
+      {"progressive, ten scans", ProgressiveJpeg(128, 9), 100, 10},
+      {"a scan bomb, counted to one past the bound", ProgressiveJpeg(128, 5000), 100, 101},
+      {"stuffed bytes, restart and fill bytes in the data", stuffed, 100, 2},
+      {"cut short inside a segment", ProgressiveJpeg(128, 3).substr(0, 150), 100, 1},
+      {"no JPEG", "\x89PNG\r\n\x1a\n", 100, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JpegScanCount(c.bytes, c.stopAfter), c.scans) << c.what;
 }
 
 TEST(PictureHeaders, Limits) {

@@ -12,10 +12,12 @@
 #include "media/media_library.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "progressive_jpeg.h"
 
 using namespace corvina;
 using namespace corvina::lister;
 using text::U16;
+using corvina::lister::testing::ProgressiveJpeg;
 
 namespace {
 
@@ -193,6 +195,8 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
       {"a decompression bomb", Base64(bomb)},
       {"a 30000 x 30000 JPEG frame", Base64(std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x75\x30\x75\x30\x03", 12))},
       {"more cover text than any picture", std::u16string(46u << 20, u'A')},
+      // Every scan is a pass over the whole picture: 3,000 kept the decoder busy for 47 s.
+      {"a JPEG of more scans than any encoder writes", Base64(ProgressiveJpeg(512, kMaxJpegScans))},
   };
   for (const auto& c : cases) {
     TCoverCache cache(decoder.get());
@@ -200,6 +204,11 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
   }
   TCoverCache cache(decoder.get());
   EXPECT_FALSE(cache.Prepare(Base64(png), row, 0, 128).has_value());  // no room in the row
+  // As many scans as the bound allows (with the DC scan) is a cover.
+  TCoverCache progressive(decoder.get());
+  auto line = progressive.Prepare(Base64(ProgressiveJpeg(512, kMaxJpegScans - 1)), row, 300, 3);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->FullWidth, 512);
 }
 
 TEST_F(PixbufCover, OneDecodingPerReport) {

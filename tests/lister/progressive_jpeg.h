@@ -1,0 +1,30 @@
+// A grey progressive JPEG of side x side pixels (a multiple of 128), all one colour: one DC scan
+// and then AAcScans identical AC scans of end-of-band runs, as a scan bomb repeats them.
+#pragma once
+
+#include <string>
+
+namespace corvina::lister::testing {
+
+inline std::string ProgressiveJpeg(int side, int acScans) {
+  auto segment = [](int marker, const std::string& body) {
+    const size_t n = body.size() + 2;
+    return std::string{'\xFF', char(marker), char(n >> 8), char(n & 0xFF)} + body;
+  };
+  const std::string one(1, '\x01');
+  std::string j = "\xFF\xD8";
+  j += segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+  j += segment(0xC2, std::string{'\x08', char(side >> 8), char(side & 0xFF), char(side >> 8), char(side & 0xFF),
+                                 '\x01', '\x01', '\x11', '\x00'});
+  // DC table: category 0 as the code "0"; AC table: an end-of-band run of 2^14 blocks as "0".
+  j += segment(0xC4, std::string(1, '\x00') + one + std::string(15, '\0') + std::string(1, '\x00'));
+  j += segment(0xC4, std::string(1, '\x10') + one + std::string(15, '\0') + std::string(1, '\xE0'));
+  const size_t blocks = size_t(side / 8) * size_t(side / 8);
+  j += segment(0xDA, std::string{'\x01', '\x01', '\x00', '\x00', '\x00', '\x00'}) + std::string((blocks + 7) / 8, '\0');
+  const size_t runs = (blocks + 16383) / 16384;
+  for (int i = 0; i < acScans; ++i)
+    j += segment(0xDA, std::string{'\x01', '\x01', '\x00', '\x01', '\x3F', '\x00'}) + std::string((runs * 15 + 7) / 8, '\0');
+  return j + "\xFF\xD9";
+}
+
+}  // namespace corvina::lister::testing
