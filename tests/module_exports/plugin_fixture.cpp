@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <thread>
 
 #include "hostapi/contplug.h"
@@ -43,6 +44,19 @@ std::u16string SqliteLibrary() { return EnvOr("CORVINA_TEST_SQLITE", CORVINA_TES
 std::u16string ExitHostPath() { return EnvOr("CORVINA_TEST_EXIT_HOST", CORVINA_TEST_EXIT_HOST_DEFAULT); }
 std::u16string TeardownDoublePath() {
   return EnvOr("CORVINA_TEST_TEARDOWN_DOUBLE", CORVINA_TEST_TEARDOWN_DOUBLE_DEFAULT);
+}
+
+std::vector<std::string> LogMessages(const std::string& content) {
+  std::vector<std::string> out;
+  std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )");
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) end = content.size();
+    out.push_back(std::regex_replace(content.substr(start, end - start), prefix, ""));
+    start = end + 2;
+  }
+  return out;
 }
 
 std::string XmlEscape(const std::string& s) {

@@ -98,6 +98,9 @@ std::u16string ExitHostPath();
 // A MediaInfo stand-in that ends the process with exit code 97 when called after its teardown.
 std::u16string TeardownDoublePath();
 
+// The messages of a debug log (its CR LF lines) without their time and thread prefixes.
+std::vector<std::string> LogMessages(const std::string& content);
+
 // Text with a path fitted for an XML configuration.
 std::string XmlEscape(const std::string& s);
 // The options that point the module at the libraries the tests use.

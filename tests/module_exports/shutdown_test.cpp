@@ -4,31 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include "plugin_fixture.h"
 
 
 using namespace corvina;
+using corvina::testing::LogMessages;
 using corvina::testing::PluginFolder;
 using text::U8;
 
 namespace {
-
-// The log's messages without their time and thread prefixes.
-std::vector<std::string> LogMessages(const std::string& content) {
-  std::vector<std::string> out;
-  std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )");
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find("\r\n", start);
-    if (end == std::string::npos) end = content.size();
-    out.push_back(std::regex_replace(content.substr(start, end - start), prefix, ""));
-    start = end + 2;
-  }
-  return out;
-}
 
 // A plugin folder for exit_host: the module, a configuration with the cache on and the debug
 // log, and copies of a few media files.

@@ -2,31 +2,16 @@
 // and the debug log as a host sees them.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "plugin_fixture.h"
 
 using namespace corvina;
+using corvina::testing::LogMessages;
 using corvina::testing::PluginFolder;
 
 namespace {
 
 const char* kConfigError = "Error in configuration file! Please check it's structure.";
-
-// Messages of the log without their time and thread prefixes.
-std::vector<std::string> LogMessages(const std::string& content) {
-  std::vector<std::string> out;
-  std::regex prefix(R"(^\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3} \[\d+\] )");
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find("\r\n", start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    out.push_back(std::regex_replace(line, prefix, ""));
-    start = end + 2;
-  }
-  return out;
-}
 
 std::string Config(const std::string& options, const std::string& root = "corvina") {
   return "<?xml version=\"1.0\"?><" + root + "><options>" + options + "</options></" + root + ">";
