@@ -26,6 +26,21 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# The folder is emptied of an earlier run's sets before this run writes its own; anything else
+# in it is the user's, and --out naming a folder that holds it (their home, the repository, dist)
+# must not cost it: such a folder is refused before anything is built or removed.
+if [ -e "$out" ]; then
+  [ -d "$out" ] || { echo "package.sh: $out is no folder: give a new or empty folder to --out" >&2; exit 1; }
+  for f in "$out"/* "$out"/.[!.]* "$out"/..?*; do
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    case ${f##*/} in
+      corvina-*.zip | corvina-*.tar.gz | corvina_*.deb | SHA256SUMS) [ -f "$f" ] && [ ! -L "$f" ] && continue ;;
+    esac
+    echo "package.sh: $out holds ${f##*/}, which package.sh did not write: give a new or empty folder to --out" >&2
+    exit 1
+  done
+fi
+
 version=$(head -n1 VERSION)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package.sh: VERSION holds no MAJOR.MINOR.PATCH" >&2; exit 1; }
 for tool in zip dpkg-deb dpkg-shlibdeps iconv i686-w64-mingw32-strip x86_64-w64-mingw32-strip; do
@@ -56,8 +71,8 @@ doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-
 licence_files=(dist/licenses/MediaInfoLib.txt dist/licenses/SQLite.txt dist/licenses/pugixml.txt)
 for f in "${common_files[@]}" "${doc_files[@]}" "${licence_files[@]}"; do need "$f"; done
 
-rm -rf "$out"
 mkdir -p "$out"
+rm -f "$out"/corvina-*.zip "$out"/corvina-*.tar.gz "$out"/corvina_*.deb "$out/SHA256SUMS"
 stage=$(mktemp -d "${TMPDIR:-/tmp}/corvina-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
