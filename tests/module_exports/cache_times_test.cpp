@@ -2,6 +2,10 @@
 // padding, so the size stays; the file's modification time, kept beside the cached row, tells.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "db/database.h"
 #include "plugin_fixture.h"
 
@@ -93,10 +97,21 @@ TEST_F(CacheTimes, OlderCacheIsTrustedOnceThenWatched) {
 // A file system that keeps whole seconds (or two, FAT): two edits within one second leave one
 // time. A file read within two seconds of its time is not trusted by that time: its row is
 // written without one, and the next request reads the file again.
+// The first read must come within those two seconds on a busy machine too: the time is the next
+// whole second (at least two seconds to go), and a first read that came later than that is
+// tried again with the next edits.
 TEST_F(CacheTimes, TwoEditsWithinOneSecond) {
-  const int64_t whole = platform::CurrentFileTime() / kSecond * kSecond;
-  Retitle("Test Song", "Best Song", whole);
-  EXPECT_EQ(Title(), "Best Song");
-  Retitle("Best Song", "Rest Song", whole);  // the second edit, the same time
-  EXPECT_EQ(Title(), "Rest Song");
+  const std::vector<std::string> titles = {"Test Song", "Best Song", "Rest Song", "Zest Song", "Jest Song", "Nest Song"};
+  bool seen = false;
+  for (size_t at = 0; at + 2 < titles.size() && !seen; ++at) {
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t time = (platform::CurrentFileTime() / kSecond + 1) * kSecond;
+    Retitle(titles[at], titles[at + 1], time);
+    EXPECT_EQ(Title(), titles[at + 1]);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(2)) continue;  // too late to tell
+    Retitle(titles[at + 1], titles[at + 2], time);  // the second edit, the same time
+    EXPECT_EQ(Title(), titles[at + 2]);
+    seen = true;
+  }
+  EXPECT_TRUE(seen) << "no first read came within two seconds of the file's time";
 }
