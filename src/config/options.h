@@ -50,7 +50,7 @@ inline bool DetailMode() { return Options().DebugMode > 0; }
 // Writes a detail message: only when DebugMode is greater than 0 (and the log exists).
 void DetailLog(const std::u16string& msg);
 
-// The match form of a Formats text.
+// The match form of a Formats text: "mkv,mp4" gives ".mkv|.mp4|", nothing trimmed or changed in case.
 std::u16string FormatsMatchForm(const std::u16string& formats);
 // True when the file's extension (with its dot, ASCII upper-cased) followed by "|" occurs in the
 // match form.

@@ -1,20 +1,15 @@
 // The configured views.
 #include "lister/views.h"
 
+#include "config/options.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 namespace corvina::lister {
 
+// The same match form as the Formats option's, of the upper-cased list.
 std::u16string NormalizeExtensions(std::u16string_view AAttribute) {
-  std::u16string upper = platform::UpperCaseUnicode(AAttribute);
-  std::u16string out = u".";
-  for (char16_t c : upper) {
-    if (c == u',') out += u"|.";
-    else out += c;
-  }
-  out += u'|';
-  return out;
+  return config::FormatsMatchForm(platform::UpperCaseUnicode(AAttribute));
 }
 
 void ReadViews(config::XmlNode AViews, std::vector<std::unique_ptr<TViewData>>& ATemplates) {
