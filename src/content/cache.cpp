@@ -43,6 +43,22 @@ int64_t CountRows(db::Database& d, const std::string& sql) {
   return q.Step() ? q.Int64(0) : 0;
 }
 
+}  // namespace
+
+bool FileTimesUsable(db::Database& d) {
+  bool name = false, size = false, time = false;
+  db::Statement q = d.Prepare("PRAGMA table_info('file_times')");
+  while (q.Step()) {
+    const std::string column = q.Text(1);
+    name = name || text::EqualsIgnoreAsciiCase(column, "FileName");
+    size = size || text::EqualsIgnoreAsciiCase(column, "Size");
+    time = time || text::EqualsIgnoreAsciiCase(column, "MTime");
+  }
+  return name && size && time;
+}
+
+namespace {
+
 // Resets a statement when the scope ends, whatever ends it: a statement left in the middle of
 // its rows would keep its read lock and shut every other process out of the database.
 class ResetOnExit {
@@ -327,8 +343,12 @@ class SqliteValueCache final : public ValueCache {
       d.Execute("CREATE UNIQUE INDEX IF NOT EXISTS filename_idx ON files(FileName);");
       // The files table stays as older builds made it; the modification times live beside it,
       // keyed like it (an entry belongs to the row of the same name and size).
-      times = CountRows(d, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'file_times';") > 0;
-      if (!times) {
+      // A file_times table without the columns this build writes (made by something else) is
+      // left alone: the rows serve without times, as in an older build's file.
+      const bool present =
+          CountRows(d, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'file_times';") > 0;
+      times = present && FileTimesUsable(d);
+      if (!present) {
         try {
           d.Execute("CREATE TABLE file_times ([FileName] PRIMARY KEY, [Size] INTEGER, [MTime] INTEGER);");
           times = true;

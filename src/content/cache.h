@@ -16,6 +16,10 @@
 
 #include "content/fields.h"
 
+namespace corvina::db {
+class Database;
+}
+
 namespace corvina::content {
 
 struct CacheRow {
@@ -37,6 +41,10 @@ inline constexpr int64_t kCoarseTimeSpan = 2 * 10000000LL;
 // The time to store for a file read now: its modification time, or kTimeUnsure when that lies
 // within kCoarseTimeSpan of the clock (either side) or could not be read.
 int64_t StoredFileTime(std::optional<int64_t> fileTime, int64_t now);
+
+// Whether the database's file_times table has the columns this build reads and writes (one made
+// by something else is left alone and unused).
+bool FileTimesUsable(db::Database& d);
 // Whether a row found for a file no longer describes it: it has an entry, and that entry is
 // unsure or another time than the file's (a file whose time cannot be read is not judged).
 bool RowOutdated(const CacheRow& row, std::optional<int64_t> fileTime);

@@ -49,7 +49,7 @@ struct CacheFile::Impl {
         if (!text::EqualsIgnoreAsciiCase(tables.Text(0), "files") && !text::EqualsIgnoreAsciiCase(tables.Text(0), "file_times"))
           otherTables = true;
         else if (text::EqualsIgnoreAsciiCase(tables.Text(0), "file_times"))
-          times = true;
+          times = FileTimesUsable(*database);
       db::Statement info = database->Prepare("PRAGMA table_info('files')");
       while (info.Step()) columns.push_back(info.Text(1));
       if (columns.empty() && otherTables) Fail("holds other tables but no cache; left as it is");

@@ -115,3 +115,20 @@ TEST_F(CacheTimes, TwoEditsWithinOneSecond) {
   }
   EXPECT_TRUE(seen) << "no first read came within two seconds of the file's time";
 }
+
+// A file_times table that something else made, without the columns this build uses: the cache
+// file stays in use (its rows serve without times, as in an older build's file) instead of the
+// whole cache moving to memory in every session; corvina cache leaves that table alone too.
+TEST_F(CacheTimes, ForeignFileTimesTableLeavesTheCacheInUse) {
+  EXPECT_EQ(Title(), "Test Song");
+  Sql("DROP TABLE file_times; CREATE TABLE file_times (Note TEXT); INSERT INTO file_times VALUES ('kept');");
+  // A change the cache cannot notice: the title still shown comes from the cached row.
+  std::string bytes = platform::ReadFileBytes(song_).value();
+  bytes.replace(bytes.find("Test Song"), 9, "Best Song");
+  ASSERT_TRUE(corvina::testing::ReplaceKeepingTime(song_, bytes));
+  EXPECT_EQ(Title(), "Test Song");
+  db::Database d(db::Library::Load(corvina::testing::SqliteLibrary()), text::U8(f_.Path(u"base.db")));
+  db::Statement q = d.Prepare("SELECT Note FROM file_times;");
+  ASSERT_TRUE(q.Step());
+  EXPECT_EQ(q.Text(0), "kept");
+}
