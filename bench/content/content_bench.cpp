@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_module.h"
 #include "media/mediainfo_dll.h"
 #include "modulehost/module_host.h"
 #include "platform/platform.h"
@@ -57,29 +58,17 @@ std::string Config(bool useBase) {
 }
 
 // One loaded copy of the module in its own plugin folder, with copies of the fixtures.
-struct LoadedModule {
-  std::u16string dir;
-  modulehost::ModuleHost host;
+// The module with `copies` copies of the fixtures in its folder.
+struct LoadedModule : bench::BenchModule {
   std::vector<std::u16string> files;
 
-  explicit LoadedModule(bool useBase, int copies = 1) {
-    dir = platform::CreateTempDirectory(u"corvina-bench-").value() + platform::kPathDelimiter;
-    platform::WriteFileBytes(dir + u"Corvina.xml", Config(useBase));
-    std::u16string module = dir + u"Corvina.wdx";
-    platform::CopyFileNoOverwrite(text::U16(CORVINA_BENCH_MODULE), module);
+  explicit LoadedModule(bool useBase, int copies = 1) : BenchModule(Config(useBase)) {
     for (int c = 0; c < copies; ++c)
       for (const auto& f : kFiles) {
         std::u16string target = dir + text::U16(std::to_string(c)) + u"_" + f;
         platform::CopyFileNoOverwrite(Fixtures() + u"/" + f, target);
         files.push_back(target);
       }
-    std::string error;
-    if (!host.LoadContentPlugin(module, error)) throw std::runtime_error(error);
-    host.SetDefaultParams();
-  }
-  ~LoadedModule() {
-    host.Unload();
-    platform::RemoveTree(dir.substr(0, dir.size() - 1));
   }
   int32_t Ask(const std::u16string& file, int32_t field) {
     alignas(8) char buf[2048];

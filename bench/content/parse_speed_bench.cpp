@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_module.h"
 #include "modulehost/module_host.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -61,30 +62,11 @@ std::string Config(const char* speed) {
   return s;
 }
 
-struct LoadedModule {
-  std::u16string dir;
-  modulehost::ModuleHost host;
-
-  explicit LoadedModule(const char* speed) {
-    dir = platform::CreateTempDirectory(u"corvina-bench-").value() + platform::kPathDelimiter;
-    platform::WriteFileBytes(dir + u"Corvina.xml", Config(speed));
-    std::u16string module = dir + u"Corvina.wdx";
-    platform::CopyFileNoOverwrite(text::U16(CORVINA_BENCH_MODULE), module);
-    std::string error;
-    if (!host.LoadContentPlugin(module, error)) throw std::runtime_error(error);
-    host.SetDefaultParams();
-  }
-  ~LoadedModule() {
-    host.Unload();
-    platform::RemoveTree(dir.substr(0, dir.size() - 1));
-  }
-};
-
 // The first field of each file, alternating between two copies so that every request opens one.
 void ReadFile(benchmark::State& state) {
   const char* speed = kSpeeds[state.range(0)];
   const std::u16string name = text::U16(kMedia[state.range(1)]);
-  LoadedModule m(speed);
+  bench::BenchModule m(Config(speed));
   const std::u16string copies[] = {g_mediaDir + name, g_mediaDir + u"copy_" + name};
   if (!platform::FileExists(copies[1])) platform::CopyFileNoOverwrite(copies[0], copies[1]);
   char16_t buffer[1024];
@@ -113,7 +95,7 @@ void CompareColumns() {
     files.emplace_back(std::string("fixtures/") + f, text::U16(CORVINA_BENCH_FIXTURES) + u"/" + text::U16(f));
   std::map<std::string, std::map<std::string, std::string>> values;  // speed -> "file column" -> value
   for (const char* speed : kSpeeds) {
-    LoadedModule m(speed);
+    bench::BenchModule m(Config(speed));
     for (const auto& [file, path] : files) {
       for (const auto& f : m.host.Fields()) {
         size_t units = f.unitNames.empty() ? 1 : f.unitNames.size();
