@@ -150,6 +150,30 @@ size_t JpegScanCount(std::string_view b, size_t AStopAfter) {
   return scans;
 }
 
+size_t GifFrameCount(std::string_view b, size_t AStopAfter) {
+  if (b.size() < 13 || (b.substr(0, 6) != "GIF87a" && b.substr(0, 6) != "GIF89a")) return 0;
+  auto colorTable = [](uint8_t AFlags) -> size_t { return (AFlags & 0x80) ? 3u << ((AFlags & 7) + 1) : 0; };
+  // Data sub-blocks: a length byte and that many bytes, up to a zero length.
+  auto skipSubBlocks = [&](size_t i) {
+    while (i < b.size() && uint8_t(b[i]) != 0) i += 1 + uint8_t(b[i]);
+    return i + 1;
+  };
+  size_t frames = 0;
+  size_t i = 13 + colorTable(uint8_t(b[10]));
+  while (i < b.size()) {
+    const uint8_t block = uint8_t(b[i]);
+    if (block == 0x21) {  // an extension: its label, then sub-blocks
+      i = skipSubBlocks(i + 2);
+    } else if (block == 0x2C) {  // an image: descriptor, local colour table, code size, data
+      if (++frames > AStopAfter || i + 10 > b.size()) break;
+      i = skipSubBlocks(i + 10 + colorTable(uint8_t(b[i + 9])) + 1);
+    } else {
+      break;  // the trailer, or what a decoder would stop at
+    }
+  }
+  return frames;
+}
+
 bool SizeWithinLimits(int64_t AWidth, int64_t AHeight, const TPictureLimits& ALimits) {
   return AWidth >= 1 && AHeight >= 1 && AWidth <= ALimits.MaxSide && AHeight <= ALimits.MaxSide &&
          AWidth * AHeight <= ALimits.MaxPixels;
@@ -204,7 +228,8 @@ std::unique_ptr<TPicture> DecodeCoverText(std::u16string_view AFirstText, TPictu
   if (!bytes || bytes->empty()) return nullptr;
   if (auto declared = ProbePictureSize(*bytes))
     if (!SizeWithinLimits(declared->Width, declared->Height, kCoverLimits)) return nullptr;
-  if (JpegScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) return nullptr;
+  if (JpegScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans || GifFrameCount(*bytes, kMaxGifFrames) > kMaxGifFrames)
+    return nullptr;
   std::unique_ptr<TPicture> picture = ADecoder.Decode(*bytes, kCoverLimits);
   if (!picture || !SizeWithinLimits(picture->Width(), picture->Height(), kCoverLimits)) return nullptr;
   return picture;

@@ -67,6 +67,12 @@ inline constexpr size_t kMaxJpegScans = 100;
 // The scans (start-of-scan markers) of a JPEG file, counted until AStopAfter is passed; 0 for
 // what is no JPEG.
 size_t JpegScanCount(std::string_view ABytes, size_t AStopAfter);
+// The same for the frames of a GIF file, each of which the decoder reads and composes although a
+// cover shows only the first: a 4.6 MB cover of 200,000 one-pixel frames took 26 s under Wine.
+inline constexpr size_t kMaxGifFrames = 256;
+// The frames (image descriptors) of a GIF file, counted until AStopAfter is passed; 0 for what
+// is no GIF.
+size_t GifFrameCount(std::string_view ABytes, size_t AStopAfter);
 
 // A decoded picture, owned by this object (an HBITMAP in the Win32 layer, a GdkPixbuf on Linux).
 class TPicture {

@@ -119,6 +119,22 @@ TEST(PictureHeaders, JpegScans) {
   for (const auto& c : cases) EXPECT_EQ(JpegScanCount(c.bytes, c.stopAfter), c.scans) << c.what;
 }
 
+TEST(PictureHeaders, GifFrames) {
+  using corvina::lister::testing::GifFrames;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t frames;
+  } cases[] = {
+      {"one frame", GifFrames(64, 1), 1},
+      {"as many as the bound", GifFrames(64, 256), 256},
+      {"a frame bomb, counted to one past the bound", GifFrames(64, 100000), 257},
+      {"cut short inside the second frame", GifFrames(64, 3).substr(0, 60), 2},
+      {"no GIF", ProgressiveJpeg(128, 1), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GifFrameCount(c.bytes, 256), c.frames) << c.what;
+}
+
 TEST(PictureHeaders, Limits) {
   struct Case {
     int64_t w, h;

@@ -197,6 +197,7 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
       {"more cover text than any picture", std::u16string(46u << 20, u'A')},
       // Every scan is a pass over the whole picture: 3,000 kept the decoder busy for 47 s.
       {"a JPEG of more scans than any encoder writes", Base64(ProgressiveJpeg(512, kMaxJpegScans))},
+      {"a GIF of more frames than a cover needs", Base64(corvina::lister::testing::GifFrames(64, kMaxGifFrames + 1))},
   };
   for (const auto& c : cases) {
     TCoverCache cache(decoder.get());
@@ -209,6 +210,10 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
   auto line = progressive.Prepare(Base64(ProgressiveJpeg(512, kMaxJpegScans - 1)), row, 300, 3);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->FullWidth, 512);
+  TCoverCache animated(decoder.get());
+  auto first = animated.Prepare(Base64(corvina::lister::testing::GifFrames(64, kMaxGifFrames)), row, 300, 3);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->FullWidth, 64);
 }
 
 TEST_F(PixbufCover, OneDecodingPerReport) {

@@ -27,4 +27,14 @@ inline std::string ProgressiveJpeg(int side, int acScans) {
   return j + "\xFF\xD9";
 }
 
+// A GIF of side x side pixels with AFrames one-pixel frames, each after a graphic control
+// extension, as a frame bomb repeats them.
+inline std::string GifFrames(int side, int frames) {
+  std::string g = std::string("GIF89a") + char(side & 0xFF) + char(side >> 8) + char(side & 0xFF) + char(side >> 8);
+  g += std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9);
+  const std::string frame("\x21\xF9\x04\x00\x01\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
+  for (int i = 0; i < frames; ++i) g += frame;
+  return g + "\x3B";
+}
+
 }  // namespace corvina::lister::testing
