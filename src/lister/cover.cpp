@@ -174,6 +174,20 @@ size_t GifFrameCount(std::string_view b, size_t AStopAfter) {
   return frames;
 }
 
+size_t PngChunkCount(std::string_view b, size_t AStopAfter) {
+  if (b.size() < 8 || b.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8)) return 0;
+  size_t chunks = 0;
+  size_t i = 8;
+  while (i + 8 <= b.size()) {
+    const size_t length = Be32(b, i);
+    const std::string_view type = b.substr(i + 4, 4);
+    if (type != "IDAT" && ++chunks > AStopAfter) break;
+    if (type == "IEND" || length > b.size() - i - 8) break;
+    i += 12 + length;  // length, type, data, CRC
+  }
+  return chunks;
+}
+
 bool SizeWithinLimits(int64_t AWidth, int64_t AHeight, const TPictureLimits& ALimits) {
   return AWidth >= 1 && AHeight >= 1 && AWidth <= ALimits.MaxSide && AHeight <= ALimits.MaxSide &&
          AWidth * AHeight <= ALimits.MaxPixels;
@@ -228,7 +242,8 @@ std::unique_ptr<TPicture> DecodeCoverText(std::u16string_view AFirstText, TPictu
   if (!bytes || bytes->empty()) return nullptr;
   if (auto declared = ProbePictureSize(*bytes))
     if (!SizeWithinLimits(declared->Width, declared->Height, kCoverLimits)) return nullptr;
-  if (JpegScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans || GifFrameCount(*bytes, kMaxGifFrames) > kMaxGifFrames)
+  if (JpegScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans || GifFrameCount(*bytes, kMaxGifFrames) > kMaxGifFrames ||
+      PngChunkCount(*bytes, kMaxPngChunks) > kMaxPngChunks)
     return nullptr;
   std::unique_ptr<TPicture> picture = ADecoder.Decode(*bytes, kCoverLimits);
   if (!picture || !SizeWithinLimits(picture->Width(), picture->Height(), kCoverLimits)) return nullptr;

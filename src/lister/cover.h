@@ -73,6 +73,11 @@ inline constexpr size_t kMaxGifFrames = 256;
 // The frames (image descriptors) of a GIF file, counted until AStopAfter is passed; 0 for what
 // is no GIF.
 size_t GifFrameCount(std::string_view ABytes, size_t AStopAfter);
+// And for the chunks of a PNG file other than its image data (IDAT, which encoders split into
+// many): the Windows decoder reads each text chunk into the picture's properties, and a 150 KB
+// cover of 10,000 tEXt chunks took 8 s under Wine. Real files have a few dozen.
+inline constexpr size_t kMaxPngChunks = 256;
+size_t PngChunkCount(std::string_view ABytes, size_t AStopAfter);
 
 // A decoded picture, owned by this object (an HBITMAP in the Win32 layer, a GdkPixbuf on Linux).
 class TPicture {

@@ -14,6 +14,7 @@
 using namespace corvina;
 using namespace corvina::lister;
 using text::U16;
+using corvina::lister::testing::GifFrames;
 using corvina::lister::testing::ProgressiveJpeg;
 
 namespace {
@@ -120,7 +121,6 @@ TEST(PictureHeaders, JpegScans) {
 }
 
 TEST(PictureHeaders, GifFrames) {
-  using corvina::lister::testing::GifFrames;
   struct Case {
     const char* what;
     std::string bytes;
@@ -133,6 +133,26 @@ TEST(PictureHeaders, GifFrames) {
       {"no GIF", ProgressiveJpeg(128, 1), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(GifFrameCount(c.bytes, 256), c.frames) << c.what;
+}
+
+TEST(PictureHeaders, PngChunks) {
+  using corvina::lister::testing::PngChunks;
+  using Chunks = std::vector<std::pair<std::string, std::string>>;
+  Chunks text(300, {"tEXt", std::string("a\0b", 3)});
+  Chunks idats(1000, {"IDAT", "xyz"});
+  Chunks plain = {{"IHDR", std::string(13, '\1')}, {"IDAT", "abc"}, {"IDAT", "def"}, {"IEND", ""}, {"tEXt", "after"}};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t chunks;
+  } cases[] = {
+      {"image data split in many chunks is not counted", PngChunks(idats), 0},
+      {"up to the end chunk", PngChunks(plain), 2},
+      {"text chunks past the bound", PngChunks(text), 101},
+      {"a length past the end", PngChunks({{"IHDR", std::string(13, '\1')}}).substr(0, 20), 1},
+      {"no PNG", GifFrames(64, 1), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PngChunkCount(c.bytes, 100), c.chunks) << c.what;
 }
 
 TEST(PictureHeaders, Limits) {

@@ -182,6 +182,9 @@ TEST_F(PixbufCover, FixturesWithSeveralBadAndHugePictures) {
 
 TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
   const std::string bomb = DeclaredPng(30000, 30000);
+  // Text chunks after the header (their CRCs wrong: the decoder skips such chunks).
+  const std::string many = corvina::lister::testing::PngChunks(
+      std::vector<std::pair<std::string, std::string>>(kMaxPngChunks, {"tEXt", std::string("a\0b", 3)}));
   struct Case {
     const char* name;
     std::u16string text;
@@ -198,6 +201,7 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
       // Every scan is a pass over the whole picture: 3,000 kept the decoder busy for 47 s.
       {"a JPEG of more scans than any encoder writes", Base64(ProgressiveJpeg(512, kMaxJpegScans))},
       {"a GIF of more frames than a cover needs", Base64(corvina::lister::testing::GifFrames(64, kMaxGifFrames + 1))},
+      {"a PNG of more chunks than a cover needs", Base64(png.substr(0, 33) + many.substr(8) + png.substr(33))},
   };
   for (const auto& c : cases) {
     TCoverCache cache(decoder.get());
@@ -210,6 +214,10 @@ TEST_F(PixbufCover, NoCoverLineForWhatIsNoPicture) {
   auto line = progressive.Prepare(Base64(ProgressiveJpeg(512, kMaxJpegScans - 1)), row, 300, 3);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->FullWidth, 512);
+  TCoverCache texts(decoder.get());
+  const std::string fewer = corvina::lister::testing::PngChunks(
+      std::vector<std::pair<std::string, std::string>>(kMaxPngChunks - 10, {"tEXt", std::string("a\0b", 3)}));
+  EXPECT_TRUE(texts.Prepare(Base64(png.substr(0, 33) + fewer.substr(8) + png.substr(33)), row, 300, 3).has_value());
   TCoverCache animated(decoder.get());
   auto first = animated.Prepare(Base64(corvina::lister::testing::GifFrames(64, kMaxGifFrames)), row, 300, 3);
   ASSERT_TRUE(first.has_value());

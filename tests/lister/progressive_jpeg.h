@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace corvina::lister::testing {
 
@@ -35,6 +37,18 @@ inline std::string GifFrames(int side, int frames) {
   const std::string frame("\x21\xF9\x04\x00\x01\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
   for (int i = 0; i < frames; ++i) g += frame;
   return g + "\x3B";
+}
+
+// A PNG file's chunks as they follow the signature: AChunks (type, data) pairs, the CRCs left zero
+// (the count reads lengths and types only).
+inline std::string PngChunks(const std::vector<std::pair<std::string, std::string>>& AChunks) {
+  std::string p("\x89PNG\r\n\x1a\n", 8);
+  for (const auto& [type, data] : AChunks) {
+    const size_t n = data.size();
+    p += std::string{char(n >> 24), char((n >> 16) & 0xFF), char((n >> 8) & 0xFF), char(n & 0xFF)} + type + data +
+         std::string(4, '\0');
+  }
+  return p;
 }
 
 }  // namespace corvina::lister::testing
