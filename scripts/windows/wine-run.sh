@@ -113,12 +113,22 @@ trap on_signal INT TERM
 { exec 3<&0; } 2>/dev/null || exec 3</dev/null
 run_wine() {
   open_outputs
-  wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- &
+  # Not fd 8 either: Wine's helper processes outlive the program and would hold the lock.
+  wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- 8>&- &
   wine_pid=$!
   wait "$wine_pid"
   rc=$?
   wine_pid=
 }
+
+# Programs that use the desktop's clipboard, cursor or focus (CORVINA_WINE_DESKTOP_LOCK set, by
+# the window tests) take turns on it with every other run in this prefix: ctest's RESOURCE_LOCK
+# only orders the tests of one ctest run, and the win32 and win64 suites, or two worktrees,
+# share one prefix and so one desktop.
+if [ -n "${CORVINA_WINE_DESKTOP_LOCK:-}" ]; then
+  exec 8>"$wine_root/$arch.desktop.lock" || die "cannot open the desktop lock in $wine_root"
+  flock 8
+fi
 
 run_wine "$@"
 # Wine's own loader process (not the program) sometimes dies of SIGSEGV as a
