@@ -130,18 +130,26 @@ if [ -n "${CORVINA_WINE_DESKTOP_LOCK:-}" ]; then
   flock 8
 fi
 
+# Wine itself, not the program, sometimes fails around the program:
+# - its loader process dies of SIGSEGV as a 32-bit program exits while other
+#   Wine processes start and stop: measured at 0.3-0.5% of runs of a passing
+#   test, with 2 to 20 at once, and with plain `wine` as well. A fault in the
+#   program itself never looks like that: Wine turns it into a Windows
+#   exception, and the exit code is the exception's (a null write gives 5, a
+#   stack overflow 253);
+# - under a heavily loaded parallel run it once failed to start a program at
+#   all, printing its shell's "Application could not be started ...
+#   ShellExecuteEx failed" (the program never ran, so it printed nothing).
+# Those two, and only they, run the program once more; the first run's output
+# goes to stderr with a note, and the second run decides.
+wine_failed() {
+  [ "$rc" -eq 139 ] && return 0
+  [ "$rc" -ne 0 ] && grep -qs 'ShellExecuteEx failed' "/proc/$$/fd/4" "/proc/$$/fd/6"
+}
 run_wine "$@"
-# Wine's own loader process (not the program) sometimes dies of SIGSEGV as a
-# 32-bit program exits while other Wine processes start and stop: measured at
-# 0.3-0.5% of runs of a passing test, with 2 to 20 at once, and with plain
-# `wine` as well. A fault in the program itself never looks like that: Wine
-# turns it into a Windows exception, and the exit code is the exception's
-# (a null write gives 5, a stack overflow 253). So that one exit status, and
-# only it, runs the program once more; the first run's output goes to stderr
-# with a note, and the second run decides.
-if [ "$rc" -eq 139 ]; then
+if wine_failed; then
   {
-    echo "wine-run.sh: the Wine loader died of SIGSEGV (exit 139); running the program once more. Its output:"
+    echo "wine-run.sh: Wine failed around the program (exit $rc); running it once more. The first run's output:"
     print_output 2>&1
   } >&2
   run_wine "$@"
