@@ -73,10 +73,9 @@ TMLHandle* TMediaLibrary::FindOrCreateLocked(uint32_t AThread) {
     // the folder's total size and a "video", and each request would open the whole folder.
     // The host asks about one file; a configured option of the same name still wins.
     MediaInfo_Option(handle, L"File_TestContinuousFileNames", L"0");
-  }
-  if (MediaInfo_Option != nullptr)
     for (const auto& [name, value] : FNewInstanceOptions)
       MediaInfo_Option(handle, ToMIText(name).c_str(), ToMIText(value).c_str());
+  }
   auto entry = std::make_unique<TMLHandle>();
   entry->Thread = AThread;
   entry->Handle = reinterpret_cast<uintptr_t>(handle);
