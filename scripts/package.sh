@@ -52,7 +52,7 @@ if [ "$build" = 1 ]; then
   for preset in linux-release win32 win64; do
     cmake --preset $preset >/dev/null
     targets="corvina_module corvina"
-    # On Linux the lister is a module of its own (it links GTK 2).
+    # On Linux the lister is a module of its own with a window layer per toolkit (GTK 2, Qt 5).
     [ $preset = linux-release ] && targets="$targets corvina_lister_module"
     # shellcheck disable=SC2086
     cmake --build build/$preset -j"$(nproc)" --target $targets
@@ -160,17 +160,25 @@ tc_archive lister wlx
 need "$linux_bin/Corvina.wdx"
 need "$linux_bin/corvina"
 linux_modules=("$linux_bin/Corvina.wdx")
-# The Linux lister (its own module, linking GTK 2) when the build made one that answers the lister's calls.
+# The Linux lister (its own module, linking no toolkit) when the build made one that answers the
+# lister's calls, with the window layers it loads from beside itself (corvina-gtk2.so,
+# corvina-qt5.so: each links its toolkit).
+linux_layers=()
 if [ -f "$linux_bin/Corvina.wlx" ] && nm -D --defined-only "$linux_bin/Corvina.wlx" | grep -qwE 'ListLoadW?'; then
   linux_modules+=("$linux_bin/Corvina.wlx")
+  for layer in corvina-gtk2.so corvina-qt5.so; do
+    [ -f "$linux_bin/$layer" ] && linux_layers+=("$linux_bin/$layer")
+  done
+  [ "${#linux_layers[@]}" -gt 0 ] || { echo "package.sh: Corvina.wlx without a window layer beside it" >&2; exit 1; }
 fi
 arch=$(dpkg --print-architecture)
 
 # The tarball: one folder to unpack anywhere; corvina finds the module beside itself.
 tardir=$stage/corvina-$version
 mkdir -p "$tardir"
-install -m 755 "${linux_modules[@]}" "$linux_bin/corvina" scripts/corvina-doublecmd "$tardir/"
+install -m 755 "${linux_modules[@]}" "${linux_layers[@]}" "$linux_bin/corvina" scripts/corvina-doublecmd "$tardir/"
 strip --strip-unneeded "$tardir"/*.w?x "$tardir/corvina"
+for layer in "${linux_layers[@]}"; do strip --strip-unneeded "$tardir/${layer##*/}"; done
 copy_common "$tardir"
 normalize_times "$tardir"
 tar -C "$stage" --owner=0 --group=0 --numeric-owner --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
@@ -182,7 +190,7 @@ root=$stage/deb
 lib=$root/usr/lib/corvina
 doc=$root/usr/share/doc/corvina
 mkdir -p "$lib" "$root/usr/bin" "$doc" "$root/DEBIAN"
-install -m 644 "${linux_modules[@]}" "$lib/"
+install -m 644 "${linux_modules[@]}" "${linux_layers[@]}" "$lib/"
 install -m 755 "$linux_bin/corvina" scripts/corvina-doublecmd "$lib/"
 install -m 644 "${common_files[@]}" "$lib/"
 ln -s ../lib/corvina/corvina "$root/usr/bin/corvina"
@@ -198,15 +206,20 @@ install -m 644 "${doc_files[@]}" "$doc/"
 } >"$doc/copyright"
 chmod 644 "$doc/copyright"
 strip --strip-unneeded "$lib"/*.w?x "$lib/corvina"
+for layer in "${linux_layers[@]}"; do strip --strip-unneeded "$lib/${layer##*/}"; done
 
 # Linked libraries from dpkg-shlibdeps; MediaInfo and SQLite are loaded at run time, so named here.
-# The content module and the tool need no GUI library; the lister's (GTK 2) are recommended, so
-# that a Double Commander built with Qt gets the columns without pulling GTK in.
+# The content module, the lister module and the tool need no GUI library; the window layers' (GTK 2
+# and Qt 5) are recommended, so that either build of Double Commander gets the columns without
+# pulling in the other's toolkit, and a user installs what the lister of their build needs.
 shlib_dir=$stage/shlibs
 mkdir -p "$shlib_dir/debian"
 printf 'Source: corvina\n\nPackage: corvina\nArchitecture: any\n' >"$shlib_dir/debian/control"
 shlib_args=(-dDepends "$lib/Corvina.wdx" "$lib/corvina")
-[ -f "$lib/Corvina.wlx" ] && shlib_args=(-dRecommends "$lib/Corvina.wlx" "${shlib_args[@]}")
+[ -f "$lib/Corvina.wlx" ] && shlib_args+=("$lib/Corvina.wlx")
+recommended=()
+for layer in "${linux_layers[@]}"; do recommended+=("$lib/${layer##*/}"); done
+[ "${#recommended[@]}" -gt 0 ] && shlib_args=(-dRecommends "${recommended[@]}" "${shlib_args[@]}")
 shlibs_out=$(cd "$shlib_dir" && dpkg-shlibdeps -O "${shlib_args[@]}" 2>/dev/null)
 shlibs=$(sed -n 's/^shlibs:Depends=//p' <<<"$shlibs_out")
 recommends=$(sed -n 's/^shlibs:Recommends=//p' <<<"$shlibs_out")
@@ -226,8 +239,9 @@ Description: media metadata columns and viewer for Double Commander
  Corvina is a content plugin for Double Commander: configurable file list
  columns for video, audio and image files (duration, resolution, codecs,
  languages, tags), computed from the MediaInfo library through formulas and
- scripts, and cached in SQLite. Its lister plugin (GTK 2) shows a formatted
- report of a file's properties in the viewer. The corvina tool lists the fields and values
+ scripts, and cached in SQLite. Its lister plugin shows a formatted report of
+ a file's properties in the viewer of either build, GTK 2 or Qt 5 (the
+ recommended libraries of the build in use). The corvina tool lists the fields and values
  of a configuration and runs its scripts; corvina-doublecmd registers the
  plugin in a user's Double Commander configuration.
 EOF

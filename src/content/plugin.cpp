@@ -199,8 +199,10 @@ void BuildState(ContentState& st, config::XmlNode root, const std::u16string& me
 
 }  // namespace
 
-void InitModulePaths() {
-  config::SetPaths(config::ComputeModulePaths(platform::ModuleFileName()));
+void InitModulePaths() { InitModulePathsFor(platform::ModuleFileName()); }
+
+void InitModulePathsFor(const std::u16string& AModuleFileName) {
+  config::SetPaths(config::ComputeModulePaths(AModuleFileName));
   const auto& p = config::Paths();
   if (!platform::FileExists(p.ConfigFileName) && platform::FileExists(p.SampleConfigFileName))
     platform::CopyFileNoOverwrite(p.SampleConfigFileName, p.ConfigFileName);

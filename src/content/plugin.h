@@ -16,6 +16,9 @@ inline constexpr const char16_t* kLogFileName = u"debug.log";
 // At module load: paths, and the sample configuration copied into place when the configuration
 // file is missing.
 void InitModulePaths();
+// The same for a module that serves another one's file name: a window layer of the Linux lister,
+// loaded by Corvina.wlx from beside it, reads the configuration, language and log of that name.
+void InitModulePathsFor(const std::u16string& AModuleFileName);
 // Each call of ContentSetDefaultParams.
 void InitializePlugin();
 // How the module's life ends.

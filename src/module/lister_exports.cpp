@@ -1,8 +1,8 @@
-// The lister exports both window layers share: the Win32 window in the Windows module, the GTK 2
-// widget in the Linux lister module (each build has exactly one). Each is a thin shell that
-// catches everything: no exception, whatever its origin, may unwind into the host's window code.
-// The exports only one layer has stand beside it, in lister_exports_win32.cpp and
-// lister_exports_gtk2.cpp.
+// The lister exports every build shares: the Win32 window in the Windows module; in the Linux
+// lister module the dispatch to the window layer of the host's toolkit (GTK 2 or Qt 5). Each is a
+// thin shell that catches everything: no exception, whatever its origin, may unwind into the
+// host's window code. The exports only one build has stand beside it, in lister_exports_win32.cpp
+// and lister_exports_linux.cpp.
 #include "hostapi/listplug.h"
 #include "hostapi/plugcall.h"
 #include "platform/platform.h"
@@ -11,8 +11,8 @@
 #include "lister/win32/lister_exports.h"
 namespace window = corvina::lister::win32;
 #else
-#include "lister/gtk2/lister_exports.h"
-namespace window = corvina::lister::gtk2;
+#include "module/layer_dispatch.h"
+namespace window = corvina::module::dispatch;
 #endif
 
 CORVINA_API void* DCPCALL ListLoadW(void* ParentWin, WCHAR_T* FileToLoad, int32_t ShowFlags) {

@@ -8,7 +8,7 @@
 # quick-view panel (Ctrl+Q) must show the report (its header colour on the screen).
 #
 # Usage: doublecmd_lister_e2e.sh MODULE_DIR CORVINA_TOOL
-#   MODULE_DIR holds the built Corvina.wlx; CORVINA_TOOL is the built `corvina`.
+#   MODULE_DIR holds the built Corvina.wlx and its window layers; CORVINA_TOOL is the built `corvina`.
 # Exit status: 0 as expected, 1 a difference or a failure, 77 skipped (no Xvfb, no Double
 # Commander or a helper tool missing).
 #
@@ -46,6 +46,8 @@ plugdir="$work/plugin"
 media="$work/media"
 mkdir -p "$plugdir" "$media" "$work/config" "$work/home"
 cp "$module" "$plugdir/Corvina.wlx" || fail "cannot copy the module"
+# The window layers Corvina.wlx loads from beside itself.
+cp "$1"/corvina-*.so "$plugdir/" || fail "no window layer beside the module"
 cp "$sample" "$plugdir/Corvina.xml" || fail "cannot copy the sample configuration"
 for f in "${files[@]}"; do cp "$fixtures/$f" "$media/" || fail "no fixture $f"; done
 

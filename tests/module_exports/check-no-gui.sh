@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that ELF files need no GUI library (GTK, GDK, X11, Cairo, Pango), directly or through
+# Checks that ELF files need no GUI library (GTK, GDK, X11, Cairo, Pango, Qt), directly or through
 # the libraries they need: the content module and the tool must load in any host, with no
 # display. Usage: check-no-gui.sh FILE...
 set -uo pipefail
@@ -8,7 +8,7 @@ for f in "$@"; do
   [ -f "$f" ] || { echo "check-no-gui.sh: $f: no such file" >&2; exit 2; }
   # Read once: with pipefail, grep -q ending early would fail ldd's pipe at random.
   needs=$(ldd "$f" 2>/dev/null)
-  gui=$(grep -E 'lib(gtk|gdk-|gdk_pixbuf|X11|cairo|pango)' <<<"$needs" | awk '{print $1}')
+  gui=$(grep -E 'lib(gtk|gdk-|gdk_pixbuf|X11|xcb|cairo|pango|Qt5)' <<<"$needs" | awk '{print $1}')
   if [ -n "$gui" ]; then
     echo "$f needs GUI libraries:"; echo "$gui"; status=1
   fi

@@ -3,8 +3,8 @@
 // area (or, with --embedded, into a panel as in the quick-view panel), resized with the window,
 // ListCloseWindow when it closes; Escape closes it. On Windows as Total Commander does it, with
 // Win32 windows; on Linux as Double Commander does it, with a GtkLayout as the parent. The tool
-// links no GUI library on Linux: GTK comes with the lister module, which links it, and its
-// functions are looked up in the loaded module.
+// links no GUI library on Linux: it loads GTK 2 at run time and looks its functions up there, and
+// the lister module finds GTK running and loads its GTK window layer.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -257,6 +257,8 @@ bool LoadGtk(platform::LibraryHandle lib, Gtk& g) {
 using ListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
 using ListCloseWindowFn = void (*)(void*);
 
+constexpr const char16_t* kGtkLibrary = u"libgtk-x11-2.0.so.0";
+
 // The host's side of one viewer window.
 struct Viewer {
   Gtk gtk{};
@@ -318,7 +320,12 @@ int ShowViewer(const ViewOptions& o) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return 1;
   }
-  // Kept loaded: GTK, which came with it, cannot be unloaded.
+  // Both kept loaded: GTK cannot be unloaded, nor the lister's window layer it loads.
+  platform::LibraryHandle gtkLib = platform::LoadLibraryAt(kGtkLibrary);
+  if (gtkLib == nullptr || !LoadGtk(gtkLib, g_viewer.gtk)) {
+    std::fprintf(stderr, "corvina: cannot load GTK 2 (%s)\n", text::Utf16ToUtf8(kGtkLibrary).c_str());
+    return 1;
+  }
   platform::LibraryHandle lib = platform::LoadLibraryAt(folder.ModulePath());
   if (lib == nullptr) {
     std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
@@ -326,8 +333,8 @@ int ShowViewer(const ViewOptions& o) {
   }
   auto load = reinterpret_cast<ListLoadWFn>(platform::ResolveSymbol(lib, "ListLoadW"));
   g_viewer.close = reinterpret_cast<ListCloseWindowFn>(platform::ResolveSymbol(lib, "ListCloseWindow"));
-  if (load == nullptr || g_viewer.close == nullptr || !LoadGtk(lib, g_viewer.gtk)) {
-    std::fprintf(stderr, "corvina: the module has no GTK lister\n");
+  if (load == nullptr || g_viewer.close == nullptr) {
+    std::fprintf(stderr, "corvina: the module has no lister exports\n");
     return 1;
   }
   Gtk& gtk = g_viewer.gtk;

@@ -43,12 +43,16 @@ bool PluginFolder::Prepare(std::u16string module, const std::u16string& config, 
     if (name == configName) continue;
     platform::CopyFileNoOverwrite(configDir + name, dir + name);
   }
-  // Libraries beside the module (MediaInfo.dll, sqlite3.dll) come along, as they would sit
-  // beside it in the user's plugin folder.
+  // Libraries beside the module (MediaInfo.dll, sqlite3.dll; on Linux the lister's window layers,
+  // corvina-gtk2.so and corvina-qt5.so) come along, as they would sit beside it in the user's
+  // plugin folder.
   std::u16string moduleDir = platform::FolderOf(module);
   for (const auto& name : platform::ListFiles(moduleDir.empty() ? u"." : moduleDir)) {
-    std::u16string lower = text::AsciiUpper(name);
-    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, u".DLL") == 0)
+    std::u16string upper = text::AsciiUpper(name);
+    auto endsWith = [&](std::u16string_view tail) {
+      return upper.size() > tail.size() && upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith(u".DLL") || (upper.rfind(u"CORVINA-", 0) == 0 && endsWith(u".SO")))
       platform::CopyFileNoOverwrite(moduleDir + name, dir + name);
   }
   std::u16string moduleName = platform::NameOf(module);

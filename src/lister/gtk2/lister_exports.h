@@ -1,10 +1,13 @@
-// The lister exports of the Linux lister module, as its export table calls them. Widgets travel
-// as plain pointers, so the export table needs no GUI header.
+// The lister exports of the GTK 2 window layer, as its module's table calls them. Widgets travel
+// as plain pointers, so the table needs no GUI header.
 #pragma once
 
 #include <cstdint>
 
 namespace corvina::lister::gtk2 {
+
+// GTK is initialised in this process on a display that is open: only then is there a GTK host.
+bool HostRuns();
 
 // The report's widget, added to and shown in AParent (the host's GtkContainer, a GtkLayout in
 // Double Commander), or null when the plugin does not show the file (or failed, after the message

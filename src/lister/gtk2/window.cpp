@@ -535,6 +535,8 @@ bool UsableParent(void* AParent) {
 
 // ---- the exports ------------------------------------------------------------------------------------
 
+bool HostRuns() { return gdk_display_get_default() != nullptr; }
+
 void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
   if (AFileName == nullptr || !UsableParent(AParent)) return nullptr;
   GtkWidget* parent = GTK_WIDGET(AParent);

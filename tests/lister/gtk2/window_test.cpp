@@ -119,6 +119,12 @@ struct Module {
     dir = tmpl;
     std::ifstream in(CORVINA_TEST_LISTER_MODULE, std::ios::binary);
     std::ofstream(dir + "/Corvina.wlx", std::ios::binary) << in.rdbuf();
+    // The window layers Corvina.wlx loads from beside itself.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CORVINA_TEST_LISTER_MODULE).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("corvina-", 0) == 0 && entry.path().extension() == ".so")
+        std::filesystem::copy_file(entry.path(), dir + "/" + name);
+    }
     std::ofstream(dir + "/Corvina.xml", std::ios::binary) << config;
     lib = dlopen((dir + "/Corvina.wlx").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;
