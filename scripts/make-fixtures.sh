@@ -211,8 +211,75 @@ apic_mp3 image/jpeg "$work/notjpeg.txt" "$work/badcover.mp3"
 
 cp "$work/cover.png" "$work/image.png"
 
+# portrait.mp4: a phone video recorded upright: 160x90 H.264 stored with a rotation of 90 degrees,
+# which the player applies. ffmpeg 5.1 writes no rotation of its own, so the video track's header
+# (tkhd) gets the display matrix of a quarter turn here.
+ff -f lavfi -i "$(bars 160x90 30 0.3)" "${h264[@]}" "${exact[@]}" -f mp4 "$work/portrait.mp4"
+python3 - "$work/portrait.mp4" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+def children(start, end):
+    while start + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[start:start + 8])
+        yield start, size, kind
+        start += size
+def find(start, end, kinds):
+    for pos, size, kind in children(start, end):
+        if kind == kinds[0]:
+            if len(kinds) == 1:
+                yield pos, size
+            else:
+                yield from find(pos + 8, pos + size, kinds[1:])
+for trak, size in find(0, len(data), [b"moov", b"trak"]):
+    hdlr = next(find(trak + 8, trak + size, [b"mdia", b"hdlr"]))[0]
+    if data[hdlr + 16:hdlr + 20] != b"vide":
+        continue
+    tkhd = next(find(trak + 8, trak + size, [b"tkhd"]))[0]
+    assert data[tkhd + 8] == 0, "a version 0 tkhd"
+    matrix = tkhd + 8 + 40  # after version, flags, times, track ID, duration, layer, volume
+    height = struct.unpack(">I", data[matrix + 40:matrix + 44])[0]
+    one, unity = 0x10000, 0x40000000
+    data[matrix:matrix + 36] = struct.pack(">9i", 0, one, 0, -one, 0, 0, height, 0, unity)
+open(path, "wb").write(data)
+PY
+
+# tagged.mkv: a square (1:1) H.264 picture at 29.97 frames per second, AC-3 audio (to which
+# Matroska gives a decoder's bit depth of 32), and the ARTIST and DATE tags ffmpeg writes without
+# a target, which keep those names.
+ff -f lavfi -i "$(bars 64x64 30000/1001 0.3)" -f lavfi -i "$(tone 440 48000 0.3)" \
+   "${h264[@]}" -c:a ac3 -b:a 32k -ac 1 -metadata artist="MKV Artist" -metadata date=2016-04-05 \
+   "${exact[@]}" -f matroska "$work/tagged.mkv"
+
+# msmpeg4.avi: Microsoft MPEG-4 v3 video (codec ID MP43) with a RIFF artist (IART, the library's
+# Director) and date; no audio, since every AVI stream reserves 4 KB of index.
+ff -f lavfi -i "$(bars 64x48 25 0.2)" -c:v msmpeg4 -q:v 31 \
+   -metadata artist="AVI Artist" -metadata date=2017 "${exact[@]}" -f avi "$work/msmpeg4.avi"
+
+# tagged.wav: 8-bit PCM with a RIFF artist and date.
+ff -f lavfi -i "$(tone 440 8000 0.1)" -c:a pcm_u8 -metadata artist="WAV Artist" -metadata date=2018 \
+   "${exact[@]}" -f wav "$work/tagged.wav"
+
+# dated.wma: WMA whose year ffmpeg writes as an ASF tag named date (the library keeps that name);
+# like every ASF file ffmpeg writes, its creation date is 1970-01-01, the format's "no date".
+ff -f lavfi -i "$(tone 440 8000 0.25)" -c:a wmav2 -b:a 24k -ac 1 -metadata date=2015 \
+   "${exact[@]}" -f asf "$work/dated.wma"
+
+# clip.mov: QuickTime (the library's MPEG-4 with the profile QuickTime), an upright 48x64 (3:4)
+# H.264 picture.
+ff -f lavfi -i "$(bars 48x64 25 0.2)" "${h264[@]}" "${exact[@]}" -f mov "$work/clip.mov"
+
+# image.tif (PackBits, ffmpeg's default), image.bmp and image.webp: 40x30 pictures. The library
+# names a TIFF's or a BMP's picture by its compression or colour model, and reads no size from WebP.
+for pic in tif:tiff:rgb24 bmp:bmp:bgr24 webp:libwebp:yuv420p; do
+  IFS=: read -r ext codec pix <<<"$pic"
+  ff -f lavfi -i "$(bars 40x30 1 1)" -frames:v 1 -c:v "$codec" -pix_fmt "$pix" "${exact[@]}" \
+     -f image2 "$work/image.$ext"
+done
+
 for f in movie.mkv song.mp3 clip.mp4 cyrillic.mp3 Тест.mp3 sound.wav sound.flac emoji.wma sound.mp2 \
          movie.mpg movie.ts subs.mks hdr.mkv clip.3gp tone.aac sound.aif sound.caf noext notmedia.mkv \
-         image.png covers.mp3 bomb.mp3 badcover.mp3; do
+         image.png covers.mp3 bomb.mp3 badcover.mp3 portrait.mp4 tagged.mkv msmpeg4.avi tagged.wav dated.wma \
+         clip.mov image.tif image.bmp image.webp; do
   mv -f "$work/$f" "$out/$f"
 done

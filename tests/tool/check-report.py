@@ -75,11 +75,11 @@ def check_common(what, r, view):
 
 # ---- every fixture with the sample's views ----------------------------------------------------
 expected_view = {}
-for ext in "mkv mp4 mpg ts 3gp".split():
+for ext in "mkv mp4 mpg ts 3gp avi mov".split():
     expected_view[ext] = "Video"
 for ext in "mp3 flac wav aif caf aac mp2 wma".split():
     expected_view[ext] = "Music"
-for ext in "mks png".split():
+for ext in "mks png tif bmp webp".split():
     expected_view[ext] = "Full"
 
 files = sorted(glob.glob("fixtures/media/*"))

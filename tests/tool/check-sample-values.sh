@@ -9,7 +9,10 @@ files=(fixtures/media/movie.mkv fixtures/media/song.mp3 fixtures/media/clip.mp4 
        "fixtures/media/Тест.mp3" fixtures/media/sound.wav fixtures/media/sound.flac fixtures/media/noext
        fixtures/media/notmedia.mkv fixtures/media/image.png fixtures/media/emoji.wma fixtures/media/sound.mp2
        fixtures/media/movie.mpg fixtures/media/movie.ts fixtures/media/subs.mks fixtures/media/hdr.mkv
-       fixtures/media/clip.3gp fixtures/media/tone.aac fixtures/media/sound.aif fixtures/media/sound.caf)
+       fixtures/media/clip.3gp fixtures/media/tone.aac fixtures/media/sound.aif fixtures/media/sound.caf
+       fixtures/media/portrait.mp4 fixtures/media/tagged.mkv fixtures/media/msmpeg4.avi fixtures/media/tagged.wav
+       fixtures/media/dated.wma fixtures/media/clip.mov fixtures/media/image.tif fixtures/media/image.bmp
+       fixtures/media/image.webp)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # shellcheck disable=SC2086

@@ -37,18 +37,26 @@ OUTPUT${tab}String${tab}
 ROUND1${tab}String${tab}0:00:59 0:01:00 1:00:00 0:00:01
 ROUND2${tab}String${tab}1022 1 1.5 []
 RATES${tab}String${tab}128 127 [] 8000 2 / 1
+FPS1${tab}String${tab}23.976 fps, 50 fps, 0.500 fps, [], Variable
 COUNTS${tab}String${tab}[] [] 2
-VIDEO${tab}String${tab}MPEG-1, MPEG-2, Xvid, MPEG-4, H.265, VP9
-AUDIO${tab}String${tab}MP1, MP2, MP3, WMA Pro, WMA, TrueHD, AC-3" \
+VIDEO${tab}String${tab}MPEG-1, MPEG-2, Xvid, MPEG-4, DivX 3, MS-MPEG4 v2, H.265, VP9
+AUDIO${tab}String${tab}MP1, MP2, MP3, WMA Pro, WMA, TrueHD, AC-3
+YEARS${tab}String${tab}2019 1999 2003 2004 2005 2006 [] [] []
+WIDERATIOS${tab}String${tab}[16:9][16:9][1:1][2:1][1.222][][x]
+TURNEDRATIOS${tab}String${tab}[9:16][3:4][1:2.35][1:1][0.818][16:9]
+UPRIGHTRATIOS${tab}String${tab}[9:16][3:4][1:2][0.818]" \
   --config dist/Corvina.Sample.xml --vars tests/tool/sample-library.pas
-summary_of() {  # the sample's Summary of a file with a video and an audio stream
+summary_of() {  # the sample's Summary of a file with a 1920x1080 video and an audio stream
   check "summary $1" 0 "$1" --config dist/Corvina.Sample.xml --set VideoCount=1 --set VFormat=AVC \
-    --set VVersion= --set VCodecID=avc1 --set Width=1920 --set Height=1080 --set AudioCount=1 \
-    --set AFormat=AAC --set AProfile= --set Channels=2 --set PicFormat= --set PicW= --set PicH= \
-    --set SFormat= --set SLanguages= --set Duration="$2" -e "uses 'Common'; Output := Summary()"
+    --set VVersion= --set VCodecID=avc1 --set Width=1920 --set Height=1080 --set Rotation="$3" \
+    --set AudioCount=1 --set AFormat=AAC --set AProfile= --set Channels=2 --set PicFormat= --set PicW= \
+    --set PicH= --set SFormat= --set SLanguages= --set Container=MPEG-4 --set Duration="$2" \
+    -e "uses 'Common'; Output := Summary()"
 }
-summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500
-summary_of "H.264 1920x1080, AAC 2ch" ""
+summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500 ""
+summary_of "H.264 1920x1080, AAC 2ch" "" 0.000
+summary_of "H.264 1080x1920, AAC 2ch, 0:00:05" 4500 -90.000
+summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500 180.000
 check lang 0 "DEU" --lang DEU -e "Output := GetLang()"
 # The configuration's script limits hold for the tool's runs too.
 limits=$(mktemp -d)
