@@ -6,9 +6,13 @@
 #   corvina_VERSION_ARCH.deb         the Debian package (dpkg-deb)
 # The version is VERSION's; the same number is in the DLLs' version resource and corvina --version.
 #
-# Usage: scripts/package.sh [--no-build] [--out DIR]
-#   --no-build  package what build/linux-release, build/win32 and build/win64 already hold
-#               (CI builds them before); without it the three presets are configured and built.
+# Usage: scripts/package.sh [--linux] [--no-build] [--out DIR]
+#   --linux     the Linux archive and the Debian package only: nothing of mingw, Wine or the
+#               Windows libraries' sources is needed (scripts/install-deps.sh without --tests).
+#   --no-build  package what build/linux-release (and build/win32, build/win64) already hold (CI
+#               builds them before); without it the presets are configured and built, and the
+#               Windows builds' libraries are made first (scripts/windows/build-deps.sh, once:
+#               they stay in .cache/deps, or $CORVINA_CACHE). JOBS: parallel build jobs (nproc).
 #   --out DIR   where the release set goes (default build/dist); the folder is emptied first.
 # Each build contributes the files listed for it below; a file a build does not make (the Linux
 # lister, while the Linux module has no lister exports) is left out, never faked.
@@ -16,12 +20,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 build=1
+windows=1
 out=$repo/build/dist
 while [ $# -gt 0 ]; do
   case $1 in
     --no-build) build=0 ;;
-    --out) out=$(realpath -m "$2"); shift ;;
-    *) echo "usage: $0 [--no-build] [--out DIR]" >&2; exit 2 ;;
+    --linux) windows=0 ;;
+    --out) [ $# -ge 2 ] || { echo "usage: $0 [--linux] [--no-build] [--out DIR]" >&2; exit 2; }
+           out=$(realpath -m "$2"); shift ;;
+    *) echo "usage: $0 [--linux] [--no-build] [--out DIR]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -43,19 +50,34 @@ fi
 
 version=$(head -n1 VERSION)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package.sh: VERSION holds no MAJOR.MINOR.PATCH" >&2; exit 1; }
-for tool in zip dpkg-deb dpkg-shlibdeps iconv i686-w64-mingw32-strip x86_64-w64-mingw32-strip; do
-  command -v $tool >/dev/null || { echo "package.sh: $tool is missing (scripts/install-deps.sh --tests)" >&2; exit 1; }
+tools=(dpkg-deb dpkg-shlibdeps strip nm)
+install_hint="scripts/install-deps.sh"
+presets=(linux-release)
+if [ "$windows" = 1 ]; then
+  tools+=(zip iconv i686-w64-mingw32-strip x86_64-w64-mingw32-strip)
+  install_hint="scripts/install-deps.sh --tests; or package.sh --linux for the Linux set alone"
+  presets+=(win32 win64)
+fi
+[ "$build" = 0 ] || tools+=(cmake)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing ($install_hint)" >&2; exit 1; }
 done
 
 if [ "$build" = 1 ]; then
   export CORVINA_CACHE="${CORVINA_CACHE:-$repo/.cache}"
-  for preset in linux-release win32 win64; do
-    cmake --preset $preset >/dev/null
+  for preset in "${presets[@]}"; do
     targets="corvina_module corvina"
-    # On Linux the lister is a module of its own with a window layer per toolkit (GTK 2, Qt 5).
-    [ $preset = linux-release ] && targets="$targets corvina_lister_module"
+    if [ "$preset" = linux-release ]; then
+      # On Linux the lister is a module of its own with a window layer per toolkit (GTK 2, Qt 5).
+      targets="$targets corvina_lister_module"
+    else
+      # pugixml's sources and the DLLs the Windows builds check themselves against; a stamp makes
+      # this quick once they are there.
+      scripts/windows/build-deps.sh "$preset"
+    fi
+    cmake --preset "$preset" >/dev/null
     # shellcheck disable=SC2086
-    cmake --build build/$preset -j"$(nproc)" --target $targets
+    cmake --build "build/$preset" -j"${JOBS:-$(nproc)}" --target $targets
   done
 fi
 
@@ -70,6 +92,12 @@ common_files=(dist/Corvina.Sample.xml dist/Corvina.lng)
 doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-clip.png docs/lister-doublecmd.png)
 licence_files=(dist/licenses/MediaInfoLib.txt dist/licenses/SQLite.txt dist/licenses/pugixml.txt)
 for f in "${common_files[@]}" "${doc_files[@]}" "${licence_files[@]}"; do need "$f"; done
+# Every build's files are there before an earlier run's sets are removed.
+need "$linux_bin/Corvina.wdx"
+need "$linux_bin/corvina"
+if [ "$windows" = 1 ]; then
+  for type in wdx wlx; do need "$win32_bin/Corvina.$type"; need "$win64_bin/Corvina.${type}64"; done
+fi
 
 mkdir -p "$out"
 rm -f "$out"/corvina-*.zip "$out"/corvina-*.tar.gz "$out"/corvina_*.deb "$out/SHA256SUMS"
@@ -153,8 +181,10 @@ tc_archive() {  # ROLE TYPE
   normalize_times "$dir"
   (cd "$dir" && find . -type f | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -9 -@ "$out/corvina-$version-tc-$role.zip")
 }
-tc_archive content wdx
-tc_archive lister wlx
+if [ "$windows" = 1 ]; then
+  tc_archive content wdx
+  tc_archive lister wlx
+fi
 
 # ---- Linux: the files one build makes, explicitly ----
 need "$linux_bin/Corvina.wdx"

@@ -52,14 +52,18 @@ build/fuzz/fuzz/cover/cover_fuzz -runs=0 fuzz/cover/corpus || status=1
 # The Windows DLLs and tests under Wine.
 run_preset win32 ""
 run_preset win64 ""
-# The release set from the builds above: the install archives, the Linux archive and the Debian
-# package, unpacked, installed into a fresh root and registered into a copy of doublecmd.xml.
+# The release set as a user makes it (package.sh without --no-build: it reuses the builds above
+# and the Windows libraries, so it costs little): the install archives, the Linux archive and the
+# Debian package, unpacked, installed into a fresh root and registered into a copy of
+# doublecmd.xml; then the Linux set alone (--linux), made without any Windows tool.
 stamp "release set: package and check"
-if scripts/package.sh --no-build >/dev/null; then
+if scripts/package.sh >build/package.log 2>&1; then
   tests/package/check-package.sh . build/dist build/linux-release/bin/corvina || status=1
 else
+  tail -20 build/package.log
   status=1
 fi
+tests/package/check-package-linux.sh . || status=1
 
 stamp "done (status $status)"
 exit $status

@@ -8,10 +8,13 @@
 #   (dpkg-deb -x) its corvina gives the same values as the build's;
 # - corvina-doublecmd registers the plugin into a copy of a real doublecmd.xml changing nothing
 #   else, and unregisters it back to the same bytes; a broken or rootless file is left alone.
-# Usage: check-package.sh SOURCE_DIR DIST_DIR BUILD_TOOL
+# Usage: check-package.sh SOURCE_DIR DIST_DIR BUILD_TOOL [linux]
 #   BUILD_TOOL: the corvina of the build the set was made from (for the values to compare with).
+#   linux: the set of package.sh --linux, which holds the Linux archive and the Debian package and
+#   nothing else.
 set -uo pipefail
-src=$(realpath "$1") dist=$(realpath "$2") build_tool=$(realpath "$3")
+src=$(realpath "$1") dist=$(realpath "$2") build_tool=$(realpath "$3") only_linux=0
+[ "${4:-}" = linux ] && only_linux=1
 here=$src/tests/package
 version=$(head -n1 "$src/VERSION")
 arch=$(dpkg --print-architecture)
@@ -53,7 +56,15 @@ sys.exit(1)
 EOF
 }
 defaultdirs=()
-for role_type in content:wdx lister:wlx; do
+roles="content:wdx lister:wlx"
+if [ "$only_linux" = 1 ]; then
+  roles=""
+  want=$(printf '%s\n' "corvina-$version-linux-$arch.tar.gz" "corvina_${version}_$arch.deb" SHA256SUMS | LC_ALL=C sort)
+  got=$(cd "$dist" && ls -A | LC_ALL=C sort)
+  [ "$got" = "$want" ] || { fail "the Linux set holds other files:"; diff <(echo "$want") <(echo "$got"); }
+fi
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the set"
+for role_type in $roles; do
   role=${role_type%%:*} type=${role_type##*:}
   zip=$dist/corvina-$version-tc-$role.zip
   [ -f "$zip" ] || { fail "no $zip"; continue; }
