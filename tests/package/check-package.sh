@@ -94,10 +94,16 @@ for role_type in $roles; do
       win_arch=${arch_name%%:*} module=${arch_name##*:}
       exe=$src/build/$win_arch/bin/corvina.exe deps=${CORVINA_CACHE:-$src/.cache}/deps/$win_arch
       [ -f "$exe" ] && [ -f "$deps/MediaInfo.dll" ] || { echo "note: no $win_arch build or MediaInfo.dll; $module not run"; continue; }
+      # The build's module runs from a copy beside the same MediaInfo.dll and the sample (its own
+      # folder holds a MediaInfo.dll only after the Windows tests ran there).
+      built_dir=$work/built-$win_arch
+      mkdir -p "$built_dir"
       cp "$deps/MediaInfo.dll" "$d/"
+      cp "$deps/MediaInfo.dll" "$src/build/$win_arch/bin/$module" "$src/dist/Corvina.Sample.xml" "$built_dir/"
       shipped=$("$src/scripts/windows/wine-run.sh" "$exe" values --module "$d/$module" "$fixture" 2>&1)
-      built=$("$src/scripts/windows/wine-run.sh" "$exe" values --module "$src/build/$win_arch/bin/$module" "$fixture" 2>&1)
-      [ -n "$shipped" ] && [ "$shipped" = "$built" ] || fail "the shipped $module answers otherwise than the build's: $shipped"
+      built=$("$src/scripts/windows/wine-run.sh" "$exe" values --module "$built_dir/$module" "$fixture" 2>&1)
+      [ "$(grep -c . <<<"$built")" -gt 10 ] || fail "the build's $module gave almost no values: $built"
+      [ "$shipped" = "$built" ] || fail "the shipped $module answers otherwise than the build's: $shipped"
       rm -f "$d/MediaInfo.dll"
     done
   fi
