@@ -51,7 +51,7 @@ summary_of() {  # the sample's Summary of a file with a 1920x1080 video and an a
     --set VVersion= --set VCodecID=avc1 --set Width=1920 --set Height=1080 --set Rotation="$3" \
     --set AudioCount=1 --set AFormat=AAC --set AProfile= --set Channels=2 --set PicFormat= --set PicW= \
     --set PicH= --set SFormat= --set SLanguages= --set Container=MPEG-4 --set Duration="$2" \
-    -e "uses 'Common'; Output := Summary()"
+    -e "uses 'Common'; uses 'Played'; Output := Summary()"
 }
 summary_of "H.264 1920x1080, AAC 2ch, 0:00:05" 4500 ""
 summary_of "H.264 1920x1080, AAC 2ch" "" 0.000

@@ -3,6 +3,8 @@
 // and codec ID, years from every date form, and aspect ratios of wide, upright and turned
 // pictures. Run by check-script.sh with --vars; each variable holds one group.
 uses 'Common';
+uses 'Played';
+uses 'Dates';
 // The ratio a video plays at, from its rotation and the library's number and text of the ratio.
 function Played(Rot, Num, Text);
 begin
