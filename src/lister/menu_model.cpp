@@ -2,6 +2,7 @@
 #include "lister/menu_model.h"
 
 #include "hostapi/listplug.h"
+#include "lister/texts.h"
 #include "scripthost/lang.h"
 
 namespace corvina::lister {
@@ -21,17 +22,19 @@ void TMenuModel::Build(const scripthost::TLangHost& ALang, const std::vector<std
                        const std::u16string& AVersion) {
   FPopup.clear();
   FMenuIDs.clear();
-  FPopup.push_back(Item(mkString, kCopyDataID, ALang.Get(u"Copy data") + u"\tCtrl+C"));
-  FPopup.push_back(Item(mkString, kCopyAllID, ALang.Get(u"Copy all") + u"\tCtrl+Alt+C"));
-  TMenuItem viewMode = Item(mkPopup, 0, ALang.Get(u"View mode"));
+  // A tab puts the shortcut's name right-aligned.
+  FPopup.push_back(Item(mkString, kCopyDataID, Translate(ALang, kCopyDataText) + u'\t' + Translate(ALang, kCopyDataShortcut)));
+  FPopup.push_back(Item(mkString, kCopyAllID, Translate(ALang, kCopyAllText) + u'\t' + Translate(ALang, kCopyAllShortcut)));
+  TMenuItem viewMode = Item(mkPopup, 0, Translate(ALang, kViewModeText));
   for (size_t i = 0; i < AViewNames.size(); ++i) {
     const bool named = !AViewNames[i].empty();
     FMenuIDs.push_back(ViewMenuID(i, named));
     if (i >= static_cast<size_t>(kMaxMenuViews)) continue;
     const int32_t id = kFirstViewID + static_cast<int32_t>(i);
+    // A view name without a translation shows as the configuration writes it.
     viewMode.Items.push_back(named ? Item(mkString, id, ALang.Get(AViewNames[i])) : Item(mkSeparator, id));
   }
-  viewMode.Items.push_back(Item(mkString, kStandardViewID, ALang.Get(u"Standard Inform")));
+  viewMode.Items.push_back(Item(mkString, kStandardViewID, Translate(ALang, kStandardInformText)));
   FPopup.push_back(std::move(viewMode));
   FPopup.push_back(Item(mkSeparator, kVersionSeparatorID));
   FPopup.push_back(Item(mkString, kVersionItemID, AVersion, /*ADisabled=*/true));

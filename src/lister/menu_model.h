@@ -54,11 +54,12 @@ struct TMenuItem {
 
 class TMenuModel {
  public:
-  // Builds the context menu: "Copy data\tCtrl+C" (1001), "Copy all\tCtrl+Alt+C" (1002) and the
-  // "View mode" pop-up, texts translated with ALang.Get; then a separator (11001) and the
-  // disabled version text (11000). The View mode pop-up holds one item per view name in order
-  // (10001 + position: the translated name, or a separator for an unnamed view), then
-  // "Standard Inform" (10000). Nothing is checked yet.
+  // Builds the context menu: "Copy values\tCtrl+C" (1001), "Copy names and values\tCtrl+Alt+C"
+  // (1002) and the "View" pop-up, texts and shortcut names translated through ALang (English
+  // without a translation, lister/texts.h); then a separator (11001) and the disabled version
+  // text (11000). The View mode pop-up holds one item per view name in order (10001 + position:
+  // the translated name, or the name as written without one, or a separator for an unnamed
+  // view), then "MediaInfo report" (10000). Nothing is checked yet.
   void Build(const scripthost::TLangHost& ALang, const std::vector<std::u16string>& AViewNames,
              const std::u16string& AVersion);
 

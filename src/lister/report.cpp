@@ -12,6 +12,7 @@
 #include "lister/menu_model.h"
 #include "lister/preview.h"
 #include "lister/simple_str_list.h"
+#include "lister/texts.h"
 #include "lister/view_script.h"
 #include "lister/views.h"
 #include "media/library_options.h"
@@ -45,12 +46,29 @@ std::u16string WithCrLf(const std::u16string& AText) {
   return out;
 }
 
-std::u16string ReportCutText() {
-  return u"the view added more than " + text::Utf8ToUtf16(std::to_string(kMaxReportLines)) +
-         u" lines or " + text::Utf8ToUtf16(std::to_string(kMaxReportChars)) + u" characters";
+std::u16string ReportCutText(const scripthost::TLangHost& ALang) {
+  return FillPlaceholders(Translate(ALang, kReportCutDetail), {text::Utf8ToUtf16(std::to_string(kMaxReportLines)),
+                                                               text::Utf8ToUtf16(std::to_string(kMaxReportChars))});
 }
 
-TReportMessage ConfigError() { return {kConfigErrorCaption, kConfigErrorText, miNone}; }
+// The language of a report: ALanguage, or the host's when empty, from the plugin folder's
+// language file and the module's own.
+void LoadReportLanguage(scripthost::TScriptServices& AServices, const std::u16string& ALanguage) {
+  const auto& paths = config::Paths();
+  AServices.LoadLanguage(ALanguage, {paths.PluginPath + scripthost::kLangFileName, paths.ModuleLangFileName});
+}
+
+// The configuration could not be read, so the message's language is the one given or the
+// host's. It is shown from a failure's handler: it fails over to the English text.
+TReportMessage ConfigError(const std::u16string& ALanguage) {
+  try {
+    scripthost::TScriptServices services;
+    LoadReportLanguage(services, ALanguage);
+    return {Translate(services.Lang, kConfigErrorCaptionText), Translate(services.Lang, kConfigErrorMessage), miNone};
+  } catch (...) {
+    return {std::u16string(kConfigErrorCaptionText.English), std::u16string(kConfigErrorMessage.English), miNone};
+  }
+}
 
 }  // namespace
 
@@ -77,14 +95,14 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
     if (platform::FileExists(paths.ConfigFileName) && !doc.LoadFile(paths.ConfigFileName)) {
       TOpenResult result;
       result.Status = osFailed;
-      result.Message = ConfigError();
+      result.Message = ConfigError(ALanguage);
       return result;
     }
     return OpenWithConfiguration(AFileName, doc.Root(), APlatform, ALanguage);
   } catch (...) {
     TOpenResult result;
     result.Status = osFailed;
-    result.Message = ConfigError();
+    result.Message = ConfigError(ALanguage);
     return result;
   }
 }
@@ -93,7 +111,6 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
                                            const TReportPlatform& APlatform, const std::u16string& ALanguage) {
   TOpenResult result;
   try {
-    const auto& paths = config::Paths();
     const std::u16string ext = platform::UpperCaseUnicode(config::ExtensionOf(AFileName));
     if (ext.empty() || APlatform.Draw == nullptr) return result;
 
@@ -108,26 +125,29 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
         if (config::Options().Formats.find(ext + u"|") == std::u16string::npos) return result;
         R->DM = std::make_unique<TDrawManager>(*APlatform.Draw);
         R->DM->SetDefaults();
+        config::XmlNode lister = config::ChildElement(root, "listeroptions");
+        // The lister's options first: a reader's error below is told in the configured language.
+        if (config::XmlNode options = lister ? config::ChildElement(lister, "options") : config::XmlNode()) {
+          R->DefaultViewMode = text::Utf8ToUtf16(config::ReadChildText(options, "DefaultViewMode", ""));
+          R->AutoViewMode = config::ReadChildBool(options, "AutoViewMode", false);
+          R->Language = text::Utf8ToUtf16(config::ReadChildText(options, "Language", ""));
+        }
         R->Services->ReadLists(root);
         R->Services->ReadFuncLibs(root);
-        config::XmlNode lister = config::ChildElement(root, "listeroptions");
         if (lister) {
           R->DM->LoadDisplay(config::ChildElement(lister, "display"));
           ReadViews(config::ChildElement(lister, "views"), R->Templates);
-          if (config::XmlNode options = config::ChildElement(lister, "options")) {
-            R->DefaultViewMode = text::Utf8ToUtf16(config::ReadChildText(options, "DefaultViewMode", ""));
-            R->AutoViewMode = config::ReadChildBool(options, "AutoViewMode", false);
-            R->Language = text::Utf8ToUtf16(config::ReadChildText(options, "Language", ""));
-          }
         }
       } catch (...) {
         result.Status = osFailed;
-        result.Message = ConfigError();
+        result.Message = ConfigError(!ALanguage.empty() ? ALanguage : R->Language);
         return result;
       }
     }
     if (!ALanguage.empty()) R->Language = ALanguage;
     R->DM->SaveInitialSet();
+    // Before the library: its message is in the user's language too.
+    LoadReportLanguage(*R->Services, R->Language);
 
     const auto& opts = config::Options();
     // A library the process loaded before stays loaded and is used whatever the path says.
@@ -135,7 +155,8 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
         config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText).value_or(std::u16string());
     if (!media::LoadMediaInfoLibrary(library)) {
       result.Status = osFailed;
-      result.Message = TReportMessage{kNoLibraryCaption, kNoLibraryText, miStop};
+      const auto& lang = R->Services->Lang;
+      result.Message = TReportMessage{Translate(lang, kNoLibraryCaptionText), Translate(lang, kNoLibraryMessage), miStop};
       return result;
     }
     R->MediaLib = std::make_unique<media::TMediaLibrary>(library);
@@ -144,8 +165,6 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
     R->MediaLib->LoadFile(AFileName);
     // One library serves the whole process, so its version text is asked for once.
     if (MediaInfoVersionText().empty()) SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
-
-    R->Services->LoadLanguage(R->Language, {paths.PluginPath + scripthost::kLangFileName, paths.ModuleLangFileName});
 
     // The View mode items give the named views their identifiers.
     R->Menu = std::make_unique<TMenuModel>();
@@ -165,7 +184,7 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
     // reported as a configuration that could not be read.
     result = TOpenResult{};
     result.Status = osFailed;
-    result.Message = ConfigError();
+    result.Message = ConfigError(ALanguage);
   }
   return result;
 }
@@ -189,10 +208,13 @@ void TReport::ShowFirstView(std::optional<TReportMessage>& AMessage) {
       return;
     }
     const auto& lang = Services->Lang;
-    AMessage = TReportMessage{kViewMessageCaption,
-                              lang.Get(u"Can't found view mode") + u":\"" + DefaultViewMode + u"\"\r\n\r\n" +
-                                  lang.Get(u"Standard Inform will be shown") + u".",
-                              miInformation};
+    std::u16string text;
+    if (!lang.Has(kViewNotFoundText.Key) && lang.Has(kOldViewNotFoundKey))
+      text = lang.Get(kOldViewNotFoundKey) + u":\"" + DefaultViewMode + u"\"\r\n\r\n" + lang.Get(kOldStandardShownKey) + u".";
+    else
+      text = FillPlaceholders(Translate(lang, kViewNotFoundText), {DefaultViewMode}) + u"\r\n\r\n" +
+             Translate(lang, kStandardShownText);
+    AMessage = TReportMessage{kViewMessageCaption, std::move(text), miInformation};
   }
   ShowStandardInform();
   Menu->CheckView(kStandardViewID);
@@ -214,7 +236,7 @@ void TReport::RunViewScript(const std::u16string& S) {
   if (!calc.Execute(S)) {
     // The error line is appended even to a full report: it is the one line that says why the
     // view stopped.
-    Lines.push_back(std::make_unique<TListData>(ltInfo, kScriptErrorName,
+    Lines.push_back(std::make_unique<TListData>(ltInfo, Translate(Services->Lang, kScriptErrorText),
                                                 calc.ErrMsg + u" (" + calc.ErrLine + u")"));
   }
 }
@@ -273,7 +295,8 @@ bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
   if (Lines.size() + 1 >= kMaxReportLines || FChars > kMaxReportChars) {
     // The line that would pass a bound is dropped; the notice takes the last place.
     FFull = true;
-    Lines.push_back(std::make_unique<TListData>(ltInfo, kReportCutName, ReportCutText()));
+    Lines.push_back(std::make_unique<TListData>(ltInfo, Translate(Services->Lang, kReportCutText),
+                                                ReportCutText(Services->Lang)));
     return false;
   }
   Lines.push_back(std::move(ALine));

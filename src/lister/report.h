@@ -175,13 +175,8 @@ class TReport {
 // The MediaInfo version text of the last report opened in this process, shown in the popup menu.
 std::u16string MediaInfoVersionText();
 
-// The texts of the report's own messages and lines.
-inline constexpr const char16_t* kConfigErrorCaption = u"Error";
-inline constexpr const char16_t* kConfigErrorText = u"Error reading configuration file!";
-inline constexpr const char16_t* kNoLibraryCaption = u"Corvina: Error!";
-inline constexpr const char16_t* kNoLibraryText = u"Can't find MediaInfo.dll";
+// The caption of the report's message about its views; the other texts are the language
+// file's (lister/texts.h).
 inline constexpr const char16_t* kViewMessageCaption = u"Corvina";
-inline constexpr const char16_t* kScriptErrorName = u"Script error";
-inline constexpr const char16_t* kReportCutName = u"Report cut";
 
 }  // namespace corvina::lister

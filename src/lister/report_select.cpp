@@ -2,6 +2,8 @@
 // selection a right click leaves, and the text search.
 #include "hostapi/listplug.h"
 #include "lister/report.h"
+#include "lister/texts.h"
+#include "scripthost/services.h"
 #include "scripthost/casemap.h"
 
 namespace corvina::lister {
@@ -9,7 +11,6 @@ namespace corvina::lister {
 namespace {
 inline constexpr const char16_t* kLineEnd = u"\r\n";
 inline constexpr const char16_t* kNameValueSeparator = u" : ";
-inline constexpr const char16_t* kNotFoundCaption = u"Not found";
 
 bool IsHeader(const TListData& L) { return L.LineType == ltHeader || L.LineType == ltSubHeader; }
 }  // namespace
@@ -60,7 +61,7 @@ TSearchResult TReport::Search(std::u16string_view AText, int32_t AFlags) {
     }
   }
   SearchPos = -1;
-  return {-1, TReportMessage{kNotFoundCaption, std::u16string(AText), miNone}};
+  return {-1, TReportMessage{Translate(Services->Lang, kNotFoundCaptionText), std::u16string(AText), miNone}};
 }
 
 }  // namespace corvina::lister

@@ -117,14 +117,17 @@ bool LineAddField(TPasCalc& C, TVarList& P, TVar&) {
   std::u16string unit = Trimmed(ByName(C, param, K, S, media::Info_Measure_Text));
   const scripthost::TLangHost& lang = R.Services->Lang;
   std::u16string name = lang.GetField(param, displayName);
-  if (!unit.empty()) {
-    unit = lang.GetField(unit, unit);
-    data += u' ';
-    data += unit;
-  }
   const std::u16string& fix = Calc(C).FixCPFields;
-  if (!fix.empty() && fix.find(platform::UpperCaseUnicode(param + u"|")) != std::u16string::npos)
+  if (!fix.empty() && fix.find(platform::UpperCaseUnicode(param + u"|")) != std::u16string::npos) {
+    // A value whose code page is repaired is the file's own text, unit and all: no word of it is
+    // the library's to translate.
+    if (!unit.empty()) data += u' ' + unit;
     data = media::RepairCodepage(data);
+  } else {
+    // The library's words: a display form's value, and the unit (never looked up as a name).
+    if (scripthost::IsDisplayForm(param)) data = lang.GetValueText(data);
+    if (!unit.empty()) data += u' ' + lang.GetValueText(unit);
+  }
   AddInfoLine(R, std::move(name), std::move(data));
   return StopWhenFull(C);
 }
@@ -160,7 +163,12 @@ bool Get(TPasCalc& C, TVarList& P, TVar& Res) {
   if (P.Count() < 1) return false;
   TMIStreamKind K;
   if (!Kind(P, 1, K)) return false;
-  Res.Value = TValue::String(ParamValue(C, Text(P, 0), K, Stream(P, 2, 0), media::Info_Text));
+  const std::u16string param = Text(P, 0);
+  std::u16string value = ParamValue(C, param, K, Stream(P, 2, 0), media::Info_Text);
+  // A display form (Channel(s)/String) is the library's text for reading: a view shows it in the
+  // user's words. The parameter itself (Channel(s)), or one chosen by index, is the library's.
+  if (!ParamIndex(param) && scripthost::IsDisplayForm(param)) value = Report(C).Services->Lang.GetValueText(value);
+  Res.Value = TValue::String(std::move(value));
   return true;
 }
 
@@ -192,7 +200,7 @@ bool GetUnit(TPasCalc& C, TVarList& P, TVar& Res) {
   if (!Kind(P, 1, K)) return false;
   TReport& R = Report(C);
   const std::u16string unit = Trimmed(ParamValue(C, Text(P, 0), K, 0, media::Info_Measure_Text));
-  Res.Value = TValue::String(R.Services->Lang.GetField(unit, unit));
+  Res.Value = TValue::String(R.Services->Lang.GetValueText(unit));
   return true;
 }
 

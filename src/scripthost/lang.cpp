@@ -12,6 +12,10 @@ namespace corvina::scripthost {
 
 namespace {
 
+// The section of a language's value words: [DEU.Values] beside [DEU]. No language code holds a
+// full stop (a host's setting is cut at its first one), so no language reads it as its own.
+constexpr std::u16string_view kValuesSectionSuffix = u".Values";
+
 // Double Commander's language names (its doublecmd.<name>.po files) and the codes of the
 // language files, which follow Total Commander's WCMD_<code>.LNG names where it has one.
 constexpr std::pair<std::u16string_view, std::u16string_view> kDoubleCommanderLanguages[] = {
@@ -117,7 +121,10 @@ void TLangHost::DetectLanguage() {
 }
 
 void TLangHost::AddLanguageFile(const std::u16string& AFileName) {
-  if (platform::FileExists(AFileName)) FFiles.push_back(std::make_unique<TNameDictPair>(AFileName));
+  if (!platform::FileExists(AFileName)) return;
+  FFiles.push_back(std::make_unique<TNameDictPair>(AFileName));
+  FEnglish.push_back(std::make_unique<TNameDictPair>(AFileName));
+  FValues.push_back(std::make_unique<TNameDictPair>(AFileName));
 }
 
 std::u16string DecodeLanguageFile(std::string_view ABytes) {
@@ -155,36 +162,158 @@ void ReadLanguageSection(const std::u16string& AText, const std::u16string& ALan
 }
 
 void TLangHost::LoadLanguage() {
-  for (auto& F : FFiles) {
-    auto Bytes = platform::ReadFileBytes(F->Name);
+  // English is the fallback of every other language; its own section serves it directly.
+  const bool english = text::EqualsIgnoreAsciiCase(FLanguage, u"ENG");
+  for (size_t i = 0; i < FFiles.size(); ++i) {
+    auto Bytes = platform::ReadFileBytes(FFiles[i]->Name);
     if (!Bytes) continue;
-    ReadLanguageSection(DecodeLanguageFile(*Bytes), FLanguage, *F);
+    const std::u16string Text = DecodeLanguageFile(*Bytes);
+    ReadLanguageSection(Text, FLanguage, *FFiles[i]);
+    if (!english) ReadLanguageSection(Text, u"ENG", *FEnglish[i]);
+    if (!FLanguage.empty()) ReadLanguageSection(Text, FLanguage + std::u16string(kValuesSectionSuffix), *FValues[i]);
   }
 }
 
-bool TLangHost::Find(const std::u16string& UpperIdent, std::u16string& Value) const {
-  for (const auto& F : FFiles)
+bool TLangHost::Find(const TDicts& ADicts, const std::u16string& UpperIdent, std::u16string& Value) {
+  for (const auto& F : ADicts)
     if (F->TryGetValue(UpperIdent, Value)) return true;
   return false;
 }
 
+bool TLangHost::FindText(const std::u16string& UpperIdent, std::u16string& Value) const {
+  return Find(FFiles, UpperIdent, Value) || Find(FEnglish, UpperIdent, Value);
+}
+
 std::u16string TLangHost::Get(std::u16string_view Ident) const {
-  std::u16string Upper = platform::UpperCaseUnicode(Ident);
   std::u16string Value;
-  return Find(Upper, Value) ? Value : Upper;
+  return FindText(platform::UpperCaseUnicode(Ident), Value) ? Value : std::u16string(Ident);
 }
 
 std::u16string TLangHost::GetDef(std::u16string_view Ident, const std::u16string& Default) const {
   std::u16string Value;
-  return Find(platform::UpperCaseUnicode(Ident), Value) ? Value : Default;
+  return FindText(platform::UpperCaseUnicode(Ident), Value) ? Value : Default;
+}
+
+bool TLangHost::Has(std::u16string_view Ident) const {
+  std::u16string Value;
+  return FindText(platform::UpperCaseUnicode(Ident), Value);
+}
+
+bool IsDisplayForm(std::u16string_view AParam) {
+  const size_t Slash = AParam.rfind(u'/');
+  if (Slash == std::u16string_view::npos || Slash == 0) return false;
+  std::u16string_view Form = AParam.substr(Slash + 1);
+  constexpr std::u16string_view kString = u"String";
+  if (Form.size() < kString.size() || !text::EqualsIgnoreAsciiCase(Form.substr(0, kString.size()), kString))
+    return false;
+  for (char16_t c : Form.substr(kString.size()))
+    if (c < u'0' || c > u'9') return false;
+  return true;
 }
 
 std::u16string TLangHost::GetField(std::u16string_view Ident, const std::u16string& Default) const {
-  std::u16string Upper = platform::UpperCaseUnicode(Ident);
-  size_t Slash = Upper.find(u'/');
-  if (Slash != std::u16string::npos) Upper.resize(Slash);
+  const std::u16string Upper = platform::UpperCaseUnicode(Ident);
+  // Only a display form is the same parameter without its variant: Album/Performer, Track/Position
+  // and Format/Info are parameters of their own.
+  const std::u16string Base = IsDisplayForm(Upper) ? Upper.substr(0, Upper.rfind(u'/')) : std::u16string();
   std::u16string Value;
-  return Find(Upper, Value) ? Value : Default;
+  for (const TDicts* Dicts : {&FFiles, &FEnglish}) {
+    if (Find(*Dicts, Upper, Value)) return Value;
+    if (!Base.empty() && Find(*Dicts, Base, Value)) return Value;
+  }
+  return Default;
+}
+
+namespace {
+// A value's words are what lies between blanks, digits and the marks that join a value's parts;
+// "kb/s", "MiB" and "channels" are words, "(24000/1001)" gives none.
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsBlank(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F; }
+bool SeparatesWords(char16_t c) {
+  if (c <= u' ' || IsDigit(c) || IsBlank(c)) return true;
+  return std::u16string_view(u",;:()[]").find(c) != std::u16string_view::npos;
+}
+
+// Languages whose nouns take another form after 2 to 4 than after 5 or 1: a value word's
+// translation may give the forms "one|few|many" (канал|канала|каналов), and the number written
+// before the word picks one.
+enum class TPlural { None, EastSlavic, Polish, CzechSlovak };
+TPlural PluralRule(const std::u16string& ALanguage) {
+  for (const char16_t* code : {u"RUS", u"UKR", u"BEL", u"SRB", u"SRL", u"HRV"})
+    if (text::EqualsIgnoreAsciiCase(ALanguage, code)) return TPlural::EastSlavic;
+  if (text::EqualsIgnoreAsciiCase(ALanguage, u"POL")) return TPlural::Polish;
+  for (const char16_t* code : {u"CZ", u"CZE", u"SK", u"SLO"})
+    if (text::EqualsIgnoreAsciiCase(ALanguage, code)) return TPlural::CzechSlovak;
+  return TPlural::None;
+}
+
+// The form the number right before AEnd asks for (blanks between): 0 one, 1 few, 2 many. A
+// number in groups ("1 920") is read by its last group, a fraction takes the form of few, and
+// without a number the first form stands.
+size_t PluralForm(TPlural ARule, std::u16string_view AValue, size_t AEnd) {
+  size_t end = AEnd;
+  while (end > 0 && IsBlank(AValue[end - 1])) --end;
+  if (ARule == TPlural::None || end == 0 || !IsDigit(AValue[end - 1])) return 0;
+  size_t start = end;
+  while (start > 0 && IsDigit(AValue[start - 1])) --start;
+  if (start >= 2 && (AValue[start - 1] == u'.' || AValue[start - 1] == u',') && IsDigit(AValue[start - 2])) return 1;
+  const bool grouped = start >= 2 && IsBlank(AValue[start - 1]) && IsDigit(AValue[start - 2]);
+  uint32_t n = 0;
+  for (size_t k = start; k < end; ++k) n = (n * 10 + static_cast<uint32_t>(AValue[k] - u'0')) % 1000;
+  const uint32_t last = n % 10, lastTwo = n % 100;
+  const bool fewEnding = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+  switch (ARule) {
+    case TPlural::EastSlavic:
+      if (last == 1 && lastTwo != 11) return 0;
+      return fewEnding ? 1 : 2;
+    case TPlural::Polish:
+      if (n == 1 && !grouped) return 0;
+      return fewEnding ? 1 : 2;
+    case TPlural::CzechSlovak:
+      if (n == 1 && !grouped) return 0;
+      return n >= 2 && n <= 4 && !grouped ? 1 : 2;
+    case TPlural::None:
+      break;
+  }
+  return 0;
+}
+
+// One of the forms "one|few|many" of a translation; a translation without a bar is its only form.
+std::u16string PickForm(const std::u16string& ATranslation, size_t AForm) {
+  size_t from = 0;
+  for (size_t f = 0; f < AForm; ++f) {
+    const size_t bar = ATranslation.find(u'|', from);
+    if (bar == std::u16string::npos) break;
+    from = bar + 1;
+  }
+  const size_t bar = ATranslation.find(u'|', from);
+  return ATranslation.substr(from, bar == std::u16string::npos ? std::u16string::npos : bar - from);
+}
+}  // namespace
+
+std::u16string TLangHost::GetValueText(std::u16string_view AValue) const {
+  bool Any = false;
+  for (const auto& F : FValues) Any = Any || F->Count() > 0;
+  if (!Any || AValue.empty()) return std::u16string(AValue);
+  std::u16string Value;
+  if (Find(FValues, platform::UpperCaseUnicode(AValue), Value)) return PickForm(Value, 0);
+  const TPlural rule = PluralRule(FLanguage);
+  std::u16string Out;
+  Out.reserve(AValue.size());
+  size_t i = 0;
+  while (i < AValue.size()) {
+    if (SeparatesWords(AValue[i])) {
+      Out += AValue[i++];
+      continue;
+    }
+    size_t End = i;
+    while (End < AValue.size() && !SeparatesWords(AValue[End])) ++End;
+    std::u16string_view Word = AValue.substr(i, End - i);
+    if (Find(FValues, platform::UpperCaseUnicode(Word), Value)) Out += PickForm(Value, PluralForm(rule, AValue, i));
+    else Out += Word;
+    i = End;
+  }
+  return Out;
 }
 
 }  // namespace corvina::scripthost

@@ -17,13 +17,13 @@ namespace {
 
 class LangFile {
  public:
-  explicit LangFile(const std::string& content) {
+  explicit LangFile(const std::string& content, const char16_t* language = u"ENG") {
     auto dir = platform::CreateTempDirectory(u"corvina-menu-");
     EXPECT_TRUE(dir.has_value());
     FDir = *dir;
     const std::u16string path = FDir + platform::kPathDelimiter + u"Corvina.lng";
     EXPECT_TRUE(platform::WriteFileBytes(path, content));
-    Lang.FLanguage = u"ENG";
+    Lang.FLanguage = language;
     Lang.AddLanguageFile(path);
     Lang.LoadLanguage();
   }
@@ -52,13 +52,14 @@ TEST(MenuModel, WithoutTranslationsAndViews) {
   scripthost::TLangHost lang;
   TMenuModel m;
   m.Build(lang, {}, u"MediaInfoLib - v23.04");
-  EXPECT_EQ(Texts(m.Popup()), (std::vector<std::string>{"COPY DATA\tCtrl+C", "COPY ALL\tCtrl+Alt+C", "VIEW MODE",
-                                                         "-", "MediaInfoLib - v23.04"}));
+  // Without a language file the texts are the product's English, never upper-cased identifiers.
+  EXPECT_EQ(Texts(m.Popup()), (std::vector<std::string>{"Copy values\tCtrl+C", "Copy names and values\tCtrl+Alt+C",
+                                                         "View", "-", "MediaInfoLib - v23.04"}));
   EXPECT_EQ(IDs(m.Popup()), (std::vector<int32_t>{1001, 1002, 0, 11001, 11000}));
   EXPECT_EQ(m.Popup()[2].Kind, mkPopup);
   EXPECT_TRUE(m.Popup()[4].Disabled);
   for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(m.Popup()[i].Disabled);
-  EXPECT_EQ(Texts(m.ViewMode()), std::vector<std::string>{"STANDARD INFORM"});
+  EXPECT_EQ(Texts(m.ViewMode()), std::vector<std::string>{"MediaInfo report"});
   EXPECT_EQ(m.CheckedView(), 0);
   EXPECT_TRUE(m.CheckView(kStandardViewID));
   EXPECT_EQ(m.CheckedView(), kStandardViewID);
@@ -66,14 +67,15 @@ TEST(MenuModel, WithoutTranslationsAndViews) {
 }
 
 TEST(MenuModel, ViewsWithLanguageFile) {
-  LangFile f("[ENG]\r\nFull=Complete\r\nCopy data=Copy values\r\nView mode=Views\r\n"
+  LangFile f("[ENG]\r\nFull=Complete\r\nCopy data=Values\r\nView mode=Views\r\n"
              "Standard Inform=Library report\r\n");
   TMenuModel m;
-  m.Build(f.Lang, {u"Full", u"", u"Audio", u"Full"}, u"v1");
+  m.Build(f.Lang, {u"Full", u"", u"Meine Musik", u"Full"}, u"v1");
   EXPECT_EQ(Texts(m.Popup()),
-            (std::vector<std::string>{"Copy values\tCtrl+C", "COPY ALL\tCtrl+Alt+C", "Views", "-", "v1"}));
-  // An unnamed view is a separator with its identifier; an untranslated name reads in upper case.
-  EXPECT_EQ(Texts(m.ViewMode()), (std::vector<std::string>{"Complete", "-", "AUDIO", "Complete", "Library report"}));
+            (std::vector<std::string>{"Values\tCtrl+C", "Copy names and values\tCtrl+Alt+C", "Views", "-", "v1"}));
+  // An unnamed view is a separator with its identifier; an untranslated name reads as written.
+  EXPECT_EQ(Texts(m.ViewMode()),
+            (std::vector<std::string>{"Complete", "-", "Meine Musik", "Complete", "Library report"}));
   EXPECT_EQ(IDs(m.ViewMode()), (std::vector<int32_t>{10001, 10002, 10003, 10004, 10000}));
   EXPECT_EQ(m.ViewMode()[1].Kind, mkSeparator);
   EXPECT_EQ(m.MenuIDs(), (std::vector<int32_t>{10001, 0, 10003, 10004}));
@@ -87,6 +89,31 @@ TEST(MenuModel, ViewsWithLanguageFile) {
   for (int32_t id : {10002, 10005, 1001, 11000}) {
     EXPECT_FALSE(m.CheckView(id)) << id;
     EXPECT_EQ(m.CheckedView(), 10004);
+  }
+}
+
+// The shortcut names are the language's; a language without a section reads English's texts.
+TEST(MenuModel, ShortcutNamesAndLanguagesWithoutASection) {
+  const std::string file = "[ENG]\r\nCopy data=Copy values\r\nView mode=View\r\nFull=Full\r\n"
+                           "[DEU]\r\nCopy data=Werte kopieren\r\nCtrl+C=Strg+C\r\nCtrl+Alt+C=Strg+Alt+C\r\n"
+                           "Full=Alles\r\n";
+  struct Case {
+    const char16_t* language;
+    std::vector<std::string> popup, views;
+  } cases[] = {
+      {u"DEU", {"Werte kopieren\tStrg+C", "Copy names and values\tStrg+Alt+C", "View"}, {"Alles", "Meine Musik"}},
+      {u"SWE", {"Copy values\tCtrl+C", "Copy names and values\tCtrl+Alt+C", "View"}, {"Full", "Meine Musik"}},
+  };
+  for (const Case& c : cases) {
+    LangFile f(file, c.language);
+    TMenuModel m;
+    m.Build(f.Lang, {u"Full", u"Meine Musik"}, u"v");
+    std::vector<std::string> popup = Texts(m.Popup());
+    popup.resize(3);
+    EXPECT_EQ(popup, c.popup) << U8(c.language);
+    std::vector<std::string> views = Texts(m.ViewMode());
+    views.resize(2);
+    EXPECT_EQ(views, c.views) << U8(c.language);
   }
 }
 

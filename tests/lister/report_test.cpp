@@ -3,6 +3,8 @@
 // right-click rule, search, and the bounds that keep a report small.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "hostapi/listplug.h"
 #include "lister/draw_manager.h"
 #include "lister/simple_str_list.h"
@@ -162,16 +164,73 @@ TEST(FirstView, UnknownDefaultViewShowsTheStandardViewWithAMessage) {
   ASSERT_TRUE(r.Message.has_value());
   EXPECT_EQ(r.Message->Caption, u"Corvina");
   EXPECT_EQ(r.Message->Icon, miInformation);
-  // Without a translation the two texts are their identifiers in upper case.
-  EXPECT_EQ(U8(r.Message->Text), "CAN'T FOUND VIEW MODE:\"Nope\"\r\n\r\nSTANDARD INFORM WILL BE SHOWN.");
+  // Without a language file: the product's English, the name between its quotes.
+  EXPECT_EQ(U8(r.Message->Text), "There is no view named:\"Nope\"\r\n\r\nMediaInfo's own report is shown instead.");
   EXPECT_EQ(r.Report->Lines.front()->FName, u"General");
   EXPECT_EQ(r.Report->Menu->CheckedView(), kStandardViewID);
 
+  // A translation is the whole message, its placeholder where its language puts the name.
+  f.Write(u"Corvina.lng", Utf16Le(u"[JPN]\r\nView not found=「%1」という名前の表示はありません\r\n"
+                                  u"Standard Inform is shown=代わりにMediaInfoのレポートを表示します。\r\n"));
+  r = f.Open(u"movie.mkv", u"JPN");
+  ASSERT_TRUE(r.Message.has_value());
+  EXPECT_EQ(U8(r.Message->Text), "「Nope」という名前の表示はありません\r\n\r\n代わりにMediaInfoのレポートを表示します。");
+
+  // A language file of the two old parts still reads as it did: the name and a full stop added.
   f.Write(u"Corvina.lng", "[ENG]\r\nCan't found view mode=No view named\r\nStandard Inform will be shown=Showing "
                           "the standard view\r\n");
   r = f.Open(u"movie.mkv");
   ASSERT_TRUE(r.Message.has_value());
   EXPECT_EQ(U8(r.Message->Text), "No view named:\"Nope\"\r\n\r\nShowing the standard view.");
+}
+
+// Every message and line of the product's own is the language file's; English where it lacks one.
+TEST(Messages, InTheUsersLanguageWithEnglishBeforeTheCodesText) {
+  PluginFolder f;
+  f.Write(u"Corvina.lng", Utf16Le(u"[DEU]\r\nError=Fehler\r\nError reading configuration file!=Die Konfigurationsdatei "
+                                  u"ist nicht lesbar.\r\nCorvina: Error!=Corvina: Fehler\r\nCan't find MediaInfo.dll="
+                                  u"MediaInfo.dll fehlt\r\nNot found=Nicht gefunden\r\nScript error=Skriptfehler\r\n"
+                                  u"[ENG]\r\nNot found=Not found (ENG)\r\n"));
+  struct Case {
+    const char* what;
+    const char16_t* language;
+    const char* caption;
+    const char* text;
+  } broken[] = {
+      {"German", u"DEU", "Fehler", "Die Konfigurationsdatei ist nicht lesbar."},
+      {"a language without a section", u"KOR", "Error", "Error reading configuration file!"},
+  };
+  for (const Case& c : broken) {
+    f.WriteConfig("<Corvina><options>");
+    TOpenResult r = f.Open(u"movie.mkv", c.language);
+    ASSERT_TRUE(r.Message.has_value()) << c.what;
+    EXPECT_EQ(U8(r.Message->Caption), c.caption) << c.what;
+    EXPECT_EQ(U8(r.Message->Text), c.text) << c.what;
+  }
+  // The configuration's Language decides when nothing is given, even for a reader's error.
+  f.WriteConfig("<Corvina><listeroptions><options><Language>DEU</Language></options></listeroptions>"
+                "<lists><list name=\"L\"><line name=\"a\">1</line><line name=\"a\">2</line></list></lists></Corvina>");
+  TOpenResult r = f.Open(u"movie.mkv");
+  ASSERT_TRUE(r.Message.has_value());
+  EXPECT_EQ(U8(r.Message->Caption), "Fehler");
+
+  f.WriteConfig("<Corvina><options><Formats>MKV</Formats><MediaInfoPath>no-such-folder/libmediainfo.so.0"
+                "</MediaInfoPath></options></Corvina>");
+  media::UnloadMediaInfoLibrary();
+  r = f.Open(u"movie.mkv", u"DEU");
+  ASSERT_TRUE(r.Message.has_value());
+  EXPECT_EQ(U8(r.Message->Caption + u"|" + r.Message->Text), "Corvina: Fehler|MediaInfo.dll fehlt");
+
+  f.WriteConfig(Views("<view name=\"V\">LineAddText('before'); Nope(1)</view>", "<DefaultViewMode>V</DefaultViewMode>"));
+  for (const auto& [language, notFound, scriptError] :
+       {std::tuple{u"DEU", "Nicht gefunden", "Skriptfehler"}, std::tuple{u"SWE", "Not found (ENG)", "Script error"}}) {
+    r = f.Open(u"movie.mkv", language);
+    ASSERT_EQ(r.Status, osShown);
+    EXPECT_EQ(U8(r.Report->Lines.back()->FName), scriptError);
+    TSearchResult s = r.Report->Search(u"no such text", hostapi::lcs_findfirst);
+    ASSERT_TRUE(s.Message.has_value());
+    EXPECT_EQ(U8(s.Message->Caption), notFound);
+  }
 }
 
 TEST(FirstView, MenuNumbersNamedViewsAndStopsBeforeTheOtherCommands) {

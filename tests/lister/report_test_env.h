@@ -48,6 +48,16 @@ inline std::string Config(const std::string& APart, const std::string& AFormats 
          "</MediaInfoPath></options>" + APart + "</Corvina>";
 }
 
+// A language file's bytes: UTF-16 LE with its mark, as the bundled one is saved.
+inline std::string Utf16Le(std::u16string_view AText) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : AText) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
 class PluginFolder {
  public:
   PluginFolder() {
@@ -68,10 +78,11 @@ class PluginFolder {
   const std::u16string& Folder() const { return FFolder; }
 
   // Opens a report of a fixture (or of any path given whole) as ListLoad does.
-  TOpenResult Open(const std::u16string& AFile) {
+  // ALanguage as corvina report --lang gives it; empty: the configuration's or the host's.
+  TOpenResult Open(const std::u16string& AFile, const std::u16string& ALanguage = std::u16string()) {
     config::ResetOptionsForTesting();
     const std::u16string path = AFile.find(platform::kPathDelimiter) == std::u16string::npos ? Fixture(AFile) : AFile;
-    return TReport::Open(path, TReportPlatform{&Backend, TestDecoder()});
+    return TReport::Open(path, TReportPlatform{&Backend, TestDecoder()}, ALanguage);
   }
 
   TPortableDrawBackend Backend;

@@ -75,7 +75,9 @@ TEST(ViewFunctions, LinesAndTheirAlternation) {
        "LineAddHeader('General'); Nope(1); LineAddText('never')", "H:General|I:Script error=Unknown function: NOPE (NOPE ( 1 )  )"},
   };
   PluginFolder f;
-  f.Write(u"Corvina.lng", "[ENG]\r\nDuration=Length\r\npixel=px\r\nFormat=Container\r\n");
+  // A unit is a value word: [ENG.Values] translates it, the names' pixel never does.
+  f.Write(u"Corvina.lng", "[ENG]\r\nDuration=Length\r\npixel=name of a unit\r\nFormat=Container\r\n"
+                          "[ENG.Values]\r\npixel=px\r\n");
   for (const auto& c : cases) EXPECT_EQ(RunView(f, c.file, c.script), c.lines) << c.what;
 }
 

@@ -2,16 +2,18 @@
 """Corvina.lng covers every text the product looks up, in every language it ships.
 
 The identifiers come from the code and the sample, not from a list kept here:
-- every literal the lister's portable core passes to a language lookup (Get/GetDef, menu texts
-  and messages);
+- every text of the lister's own (the TUiText table of src/lister, and any literal the code passes
+  to a language lookup, Get/GetDef: menu texts and messages);
 - the name of every view of dist/Corvina.Sample.xml (the View mode menu translates them);
+- every text the sample's views look up with GetLang;
 - every MediaInfo parameter the sample's views show with LineAddField, directly or through a
-  procedure of the view that hands its parameter on to LineAddField; the lookup takes the part of
-  the name before '/'.
+  procedure of the view that hands its parameter on to LineAddField: its whole name, or for a
+  display form (Duration/String) the name before it, as the lister looks them up.
 Each section is then read through the plugin's own language host: corvina script --lang CODE with
 the language file beside the configuration, asking GetLang for each identifier with a default
-that no translation can be. English may leave the parameters out: the library's own English names
-are the fallback. The file itself must be UTF-16 LE with its mark, and every section
+that no translation can be. English may leave the parameters and the sample's texts out: the library's
+own English names and the sample's own words are the fallback. Every language but English also
+has a [<code>.Values] section with the library's words the sample's views show on the fixtures. The file itself must be UTF-16 LE with its mark, and every section
 must be a real translation (no entry left empty).
 
 Usage: check-lang.py SOURCE_DIR TOOL [EMULATOR [CODE,CODE...]]
@@ -34,8 +36,21 @@ MISSING = "<no translation>"
 LOOKUP = re.compile(r'\b(?:Get|GetDef)\(u"((?:[^"\\]|\\.)+)"')
 
 
+DISPLAY_FORM = re.compile(r"/String\d*$", re.I)
+# The library's words in the values the sample's views show on the fixtures (Lossy, 1 channel,
+# 320 pixels ...): every language's [<code>.Values] translates them, or says they stay.
+VALUE_WORDS = ["Yes", "No", "Lossy", "Lossless", "Constant", "Variable", "Progressive", "Interlaced", "channel",
+               "channels", "pixels", "Bytes", "bits"]
+
+
 def code_identifiers(src):
     found = set()
+    # The lister's texts: TUiText kName{u"Key", u"English"}.
+    for name in sorted(os.listdir(os.path.join(src, "src/lister"))):
+        if name.endswith(".h"):
+            with open(os.path.join(src, "src/lister", name), encoding="utf-8") as f:
+                for m in re.finditer(r'\bTUiText\s+\w+\{u"((?:[^"\\]|\\.)+)"', f.read()):
+                    found.add(m.group(1).replace('\\"', '"'))
     for folder in ("src/lister", "src/content", "src/module"):
         for name in sorted(os.listdir(os.path.join(src, folder))):
             if not name.endswith(".cpp"):
@@ -51,7 +66,7 @@ def code_identifiers(src):
 def sample_identifiers(src):
     root = ET.parse(os.path.join(src, "dist", "Corvina.Sample.xml")).getroot()
     views = root.findall("./listeroptions/views/view")
-    names, fields = set(), set()
+    names, fields, texts = set(), set(), set()
     for v in views:
         if v.get("name"):
             names.add(v.get("name"))
@@ -63,8 +78,10 @@ def sample_identifiers(src):
                 callers.add(m.group(1))
         for c in callers:
             for m in re.finditer(r"\b" + re.escape(c) + r"\s*\(\s*'([^']+)'", script, re.I):
-                fields.add(m.group(1).split("/")[0])
-    return names, fields
+                fields.add(DISPLAY_FORM.sub("", m.group(1)))
+        for m in re.finditer(r"\bGetLang\s*\(\s*'([^']+)'", script, re.I):
+            texts.add(m.group(1))
+    return names, fields, texts
 
 
 def main():
@@ -75,11 +92,12 @@ def main():
     problems = []
 
     code = code_identifiers(src)
-    names, fields = sample_identifiers(src)
-    for what, group in (("lister texts in the code", code), ("view names", names), ("view fields", fields)):
+    names, fields, texts = sample_identifiers(src)
+    for what, group in (("lister texts in the code", code), ("view names", names), ("view fields", fields),
+                        ("texts of the views", texts)):
         if not group:
             problems.append(f"found no {what}: the search above no longer matches the code or sample")
-    identifiers = sorted(code | names | fields, key=str.upper)
+    identifiers = sorted(code | names | fields | texts, key=str.upper)
 
     with open(lng, "rb") as f:
         raw = f.read()
@@ -117,6 +135,14 @@ def main():
                 problems.append(f"no section [{code_}]")
                 continue
             if code_ != "ENG":
+                values = sections.get(code_ + ".VALUES")
+                if values is None:
+                    problems.append(f"no section [{code_}.Values]")
+                else:
+                    lacking = [w for w in VALUE_WORDS if w.upper() not in values]
+                    if lacking:
+                        problems.append(f"[{code_}.Values] lacks: " + ", ".join(lacking))
+            if code_ != "ENG":
                 same = [k for k, v in sections[code_].items() if english.get(k) == v]
                 # A few names are the same word in many languages (Format, Album, Video, Genre).
                 if len(same) > len(sections[code_]) // 2:
@@ -132,13 +158,13 @@ def main():
             missing = [m for m in out.split("|") if m]
             if code_ == "ENG":
                 # English shows the library's own parameter names where the file has none.
-                missing = [m for m in missing if m not in fields]
+                missing = [m for m in missing if m not in fields and m not in texts]
             if missing:
                 problems.append(f"[{code_}] lacks: " + ", ".join(missing))
     for p in problems:
         print("FAIL: " + p)
     print(f"{len(identifiers)} identifiers ({len(code)} from the code, {len(names)} view names, "
-          f"{len(fields)} fields) in {len(LANGUAGES)} sections")
+          f"{len(fields)} fields, {len(texts)} texts of the views) in {len(LANGUAGES)} sections")
     return 1 if problems else 0
 
 

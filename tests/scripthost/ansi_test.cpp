@@ -58,6 +58,6 @@ TEST_F(AnsiCodePage, LanguageFileWithoutMark) {
   h.LoadLanguage();
   EXPECT_EQ(U8(h.Get(u"view mode")), "Режим");
   EXPECT_EQ(U8(h.Get(u"Копировать")), "Copy");  // identifiers upper-cased beyond A to Z
-  EXPECT_EQ(U8(h.Get(u"marked")), "MARKED");
+  EXPECT_FALSE(h.Has(u"marked"));
   EXPECT_EQ(DecodeLanguageFile("\xEF\xBB\xBFx"), u"п»їx");
 }

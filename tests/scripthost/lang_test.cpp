@@ -222,9 +222,10 @@ TEST(LangHost, FilesLookupsAndOrder) {
   TempDir dir;
   std::u16string first = dir.Write("Corvina.lng",
                                    "[DEU]\r\nCopy data=Daten kopieren\r\nDuration=Dauer\r\n"
-                                   "[ENG]\r\nCopy data=Copy data (ENG)\r\n");
+                                   "[ENG]\r\nCopy data=Copy data (ENG)\r\nView mode=View (ENG)\r\n");
   std::u16string second = dir.Write(
-      "Module.lng", Utf16Bytes(u"[DEU]\r\nCopy data=from the second file\r\nOnly second=zweite\r\n", false));
+      "Module.lng", Utf16Bytes(u"[DEU]\r\nCopy data=from the second file\r\nOnly second=zweite\r\n"
+                               u"[ENG]\r\nView mode=View (second ENG)\r\nOnly English=English only\r\n", false));
   TLangHost h;
   h.FLanguage = u"DEU";
   h.AddLanguageFile(first);
@@ -238,12 +239,110 @@ TEST(LangHost, FilesLookupsAndOrder) {
   EXPECT_EQ(U8(h.Get(u"COPY DATA")), "Daten kopieren");
   EXPECT_EQ(U8(h.Get(u"copy DATA")), "Daten kopieren");
   EXPECT_EQ(U8(h.Get(u"Only second")), "zweite");
-  EXPECT_EQ(U8(h.Get(u"View mode")), "VIEW MODE");
-  EXPECT_EQ(U8(h.GetDef(u"View mode", u"View mode")), "View mode");
+  // Missing in the language: English of the first file that has it, then the text as written.
+  EXPECT_EQ(U8(h.Get(u"View mode")), "View (ENG)");
+  EXPECT_EQ(U8(h.GetDef(u"only english", u"x")), "English only");
+  EXPECT_TRUE(h.Has(u"Only English"));
+  EXPECT_EQ(U8(h.Get(u"Ünknown view")), "Ünknown view");
+  EXPECT_EQ(U8(h.GetDef(u"Ünknown", u"Default as passed")), "Default as passed");
+  EXPECT_FALSE(h.Has(u"Ünknown"));
   EXPECT_EQ(U8(h.GetDef(u"Copy data", u"x")), "Daten kopieren");
-  EXPECT_EQ(U8(h.GetField(u"Duration/String3", u"Duration")), "Dauer");
-  EXPECT_EQ(U8(h.GetField(u"Width/String", u"Width")), "Width");
-  EXPECT_EQ(U8(h.Get(u"Ünknown")), "ÜNKNOWN");
+}
+
+// A parameter's name: the whole name first, a display form's base next; the language before
+// English; the library's display name last.
+TEST(LangHost, FieldNames) {
+  TempDir dir;
+  TLangHost h;
+  h.FLanguage = u"DEU";
+  h.AddLanguageFile(dir.Write("Corvina.lng",
+                              "[DEU]\r\nDuration=Dauer\r\nAlbum=Album\r\nAlbum/Performer=Albuminterpret\r\n"
+                              "Duration/String3=Dauer (genau)\r\nFormat=Format\r\nB=Byte-Name\r\n"
+                              "[ENG]\r\nWidth=Width (ENG)\r\nTrack/Position=Track number\r\n"));
+  h.LoadLanguage();
+  struct Case {
+    const char16_t* param;
+    const char* name;
+  } cases[] = {
+      {u"Duration/String3", "Dauer (genau)"},   // the whole name has its own translation
+      {u"Duration/String", "Dauer"},            // a display form falls back to its parameter
+      {u"duration/string12", "Dauer"},
+      {u"Album/Performer", "Albuminterpret"},  // a parameter of its own, not Album
+      {u"Part/Position", "library name"},        // nor cut to Part
+      {u"Format/Info", "library name"},
+      {u"Width/String1", "Width (ENG)"},         // English before the library's name
+      {u"Track/Position", "Track number"},
+      {u"b/s", "library name"},                   // not "B"
+      {u"/String", "library name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(h.GetField(c.param, u"library name")), c.name) << U8(c.param);
+  EXPECT_TRUE(IsDisplayForm(u"Channel(s)/String"));
+  EXPECT_FALSE(IsDisplayForm(u"Track/Position"));
+  EXPECT_FALSE(IsDisplayForm(u"Duration/Stringx"));
+}
+
+// The library's words in a value: [<language>.Values], a section names and texts never see.
+TEST(LangHost, ValueWords) {
+  TempDir dir;
+  const std::u16string path = dir.Write(
+      "Corvina.lng", Utf16Bytes(u"[RUS]\r\nLossy=name, not a value\r\nYes=name too\r\n"
+                                u"[RUS.Values]\r\nLossy=С потерями\r\nchannels=канал|канала|каналов\r\n"
+                                u"kb/s=кбит/с\r\npixels=пиксель|пикселя|пикселей\r\nyes=Да\r\nKiB=КиБ\r\n"
+                                u"Lossy, Lossy=whole value\r\n"
+                                u"[POL.Values]\r\nchannels=kanał|kanały|kanałów\r\n"
+                                u"[CZ.Values]\r\nchannels=kanál|kanály|kanálů\r\n"
+                                u"[DEU.Values]\r\nchannels=Kanal|Kanäle\r\n"
+                                u"[ENG.Values]\r\nLossless=not Russian\r\n",
+                                false));
+  struct Case {
+    const char16_t* language;
+    const char16_t* value;
+    const char16_t* shown;
+  } cases[] = {
+      {u"RUS", u"Lossy", u"С потерями"},
+      {u"RUS", u"Yes", u"Да"},  // any case of the key
+      {u"RUS", u"Lossy, Lossy", u"whole value"},
+      {u"RUS", u"Yes, Lossy (lossy)", u"Да, С потерями (С потерями)"},
+      {u"RUS", u"5 000 kb/s", u"5 000 кбит/с"},
+      {u"RUS", u"11.3 KiB", u"11.3 КиБ"},
+      {u"RUS", u"Lossless", u"Lossless"},     // no other language's words, no English
+      {u"RUS", u"Yesterday", u"Yesterday"},   // whole words only
+      {u"RUS", u"", u""},
+      // The number before a noun picks its form.
+      {u"RUS", u"1 channels", u"1 канал"},
+      {u"RUS", u"2 channels", u"2 канала"},
+      {u"RUS", u"6 channels", u"6 каналов"},
+      {u"RUS", u"12 channels", u"12 каналов"},
+      {u"RUS", u"22 channels", u"22 канала"},
+      {u"RUS", u"21 pixels", u"21 пиксель"},
+      {u"RUS", u"64 pixels", u"64 пикселя"},
+      {u"RUS", u"1 920 pixels", u"1 920 пикселей"},
+      {u"RUS", u"1 921 pixels", u"1 921 пиксель"},
+      {u"RUS", u"2.5 channels", u"2.5 канала"},
+      {u"RUS", u"channels", u"канал"},
+      {u"POL", u"1 channels", u"1 kanał"},
+      {u"POL", u"22 channels", u"22 kanały"},
+      {u"POL", u"21 channels", u"21 kanałów"},
+      {u"POL", u"1 001 channels", u"1 001 kanałów"},
+      {u"CZ", u"3 channels", u"3 kanály"},
+      {u"CZ", u"22 channels", u"22 kanálů"},
+      {u"DEU", u"6 channels", u"6 Kanal"},    // no rule of numbers: the first form
+  };
+  for (const auto& c : cases) {
+    TLangHost h;
+    h.FLanguage = c.language;
+    h.AddLanguageFile(path);
+    h.LoadLanguage();
+    EXPECT_EQ(U8(h.GetValueText(c.value)), U8(c.shown)) << U8(c.language) << " " << U8(c.value);
+    if (std::u16string_view(c.language) == u"RUS") {
+      EXPECT_EQ(U8(h.Get(u"Lossy")), "name, not a value");
+      EXPECT_EQ(U8(h.GetField(u"kb/s", u"kb/s")), "kb/s");
+    }
+  }
+  TLangHost english;  // English has no value words unless its file gives some
+  english.AddLanguageFile(path);
+  english.LoadLanguage();
+  EXPECT_EQ(U8(english.GetValueText(u"Lossless, Lossy")), "not Russian, Lossy");
 }
 
 TEST(LangHost, UnreadableFileGivesNoEntries) {
@@ -254,5 +353,5 @@ TEST(LangHost, UnreadableFileGivesNoEntries) {
   platform::DeleteFileAt(path);  // gone between adding and loading
   h.LoadLanguage();
   EXPECT_EQ(h[0].Count(), 0);
-  EXPECT_EQ(U8(h.Get(u"a")), "A");
+  EXPECT_EQ(U8(h.Get(u"a")), "a");
 }

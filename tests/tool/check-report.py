@@ -179,13 +179,13 @@ with open(broken, "w") as fh:
 try:
     r = report_json("unknown default view", "--config", broken, "fixtures/media/movie.mkv")
     if r and (not r["shown"] or r["view"] != "Standard Inform" or r["message"] != {
-            "caption": "Corvina", "text": "CAN'T FOUND VIEW MODE:\"Nope\"\r\n\r\nSTANDARD INFORM WILL BE SHOWN."}):
+            "caption": "Corvina", "text": "There is no view named:\"Nope\"\r\n\r\nMediaInfo's own report is shown instead."}):
         fail("unknown default view", r["message"])
     r = report_json("declined by Formats", "--config", broken, "fixtures/media/song.mp3", want_rc=2)
 finally:
     os.unlink(broken)
 # The bundled language file beside the sample: the menu's texts and the sample's view names.
-for lang, copy, music in (("ENG", "Copy values\tCtrl+C", "Music"), ("DEU", "Werte kopieren\tCtrl+C", "Musik"),
+for lang, copy, music in (("ENG", "Copy values\tCtrl+C", "Music"), ("DEU", "Werte kopieren\tStrg+C", "Musik"),
                           ("RUS", "\u041a\u043e\u043f\u0438\u0440\u043e\u0432\u0430\u0442\u044c \u0437\u043d\u0430\u0447\u0435\u043d\u0438\u044f\tCtrl+C", "\u041c\u0443\u0437\u044b\u043a\u0430")):
     if quick and lang != "DEU":
         continue
@@ -202,7 +202,7 @@ with tempfile.TemporaryDirectory() as folder:
                  "<Language>ENG</Language></options></listeroptions></corvina>")
     with open(os.path.join(folder, "Corvina.lng"), "wb") as fh:
         fh.write("[DEU]\r\nCopy data=Daten kopieren\r\nFull=Vollst\u00e4ndig\r\n".encode("utf-16"))
-    for lang, copy, full in (("DEU", "Daten kopieren\tCtrl+C", "Vollst\u00e4ndig"), ("", "COPY DATA\tCtrl+C", "FULL")):
+    for lang, copy, full in (("DEU", "Daten kopieren\tCtrl+C", "Vollst\u00e4ndig"), ("", "Copy values\tCtrl+C", "Full")):
         r = report_json("language " + lang, "--config", config, *(["--lang", lang] if lang else []),
                         "fixtures/media/movie.mkv")
         if r and (r["menu"][0]["text"] != copy or r["menu"][2]["items"][0]["text"] != full or r["view"] != "Full"):

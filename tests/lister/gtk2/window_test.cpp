@@ -490,24 +490,24 @@ TEST_F(GtkListerTest, ContextMenuCopiesSwitchesViewsAndFollowsTheRightClickRule)
   std::vector<std::string> texts;
   for (GtkWidget* item : Items(menu)) texts.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : ItemText(item));
   ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(texts[0], "COPY DATA\tCtrl+C");
-  EXPECT_EQ(texts[1], "COPY ALL\tCtrl+Alt+C");
-  EXPECT_EQ(texts[2], "VIEW MODE");
+  EXPECT_EQ(texts[0], "Copy values\tCtrl+C");
+  EXPECT_EQ(texts[1], "Copy names and values\tCtrl+Alt+C");
+  EXPECT_EQ(texts[2], "View");
   EXPECT_EQ(texts[3], "-");
   EXPECT_EQ(texts[4].rfind("MediaInfoLib - v", 0), 0u) << texts[4];
   EXPECT_FALSE(gtk_widget_is_sensitive(Items(menu)[4])) << "the version item is disabled";
-  Choose(menu, ItemNamed(menu, "COPY ALL\tCtrl+Alt+C"));
+  Choose(menu, ItemNamed(menu, "Copy names and values\tCtrl+Alt+C"));
   EXPECT_EQ(Clipboard(), "Format : Matroska\r\nTitle : Corvina test movie\r\n");
   // A right click outside the selection selects that line alone.
   menu = OpenMenu(10, kRowY[4]);
   ASSERT_NE(menu, nullptr);
-  Choose(menu, ItemNamed(menu, "COPY DATA\tCtrl+C"));
+  Choose(menu, ItemNamed(menu, "Copy values\tCtrl+C"));
   EXPECT_EQ(Clipboard(), "320 pixel\r\n");
 
   // View mode: the views in order, then Standard Inform; the radio mark on the view shown.
   menu = OpenMenu(10, kRowY[0]);
   ASSERT_NE(menu, nullptr);
-  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ItemNamed(menu, "VIEW MODE")));
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(ItemNamed(menu, "View")));
   ASSERT_NE(sub, nullptr);
   std::vector<std::string> views;
   std::vector<bool> marks;
@@ -515,20 +515,20 @@ TEST_F(GtkListerTest, ContextMenuCopiesSwitchesViewsAndFollowsTheRightClickRule)
     views.push_back(ItemText(item));
     marks.push_back(GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
   }
-  EXPECT_EQ(views, (std::vector<std::string>{"SHORT", "COVER", "STANDARD INFORM"}));
+  EXPECT_EQ(views, (std::vector<std::string>{"Short", "Cover", "MediaInfo report"}));
   EXPECT_EQ(marks, (std::vector<bool>{true, false, false}));
-  Choose(menu, ItemNamed(sub, "STANDARD INFORM"));
+  Choose(menu, ItemNamed(sub, "MediaInfo report"));
   Module::Get().command(widget_, 3, 0);
   Key(GDK_c, GDK_CONTROL_MASK | GDK_MOD1_MASK);
   std::string standard = Clipboard();
   EXPECT_NE(standard.find("Matroska"), std::string::npos);
   EXPECT_NE(standard, kAll);
-  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "STANDARD INFORM"))));
-  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "SHORT"))));
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "MediaInfo report"))));
+  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(ItemNamed(sub, "Short"))));
   // And back: the configured view again, nothing selected after the switch.
   menu = OpenMenu(10, kRowY[0]);
   ASSERT_NE(menu, nullptr);
-  Choose(menu, ItemNamed(sub, "SHORT"));
+  Choose(menu, ItemNamed(sub, "Short"));
   SetClipboard("sentinel");
   Key(GDK_c, GDK_CONTROL_MASK);
   EXPECT_EQ(Clipboard(), kEmptyCopy);

@@ -171,11 +171,11 @@ TEST_F(WindowTest, ContextMenuAndViewModes) {
   auto menu = OpenContextMenu(lb);
   ASSERT_EQ(menu.size(), 5u);
   EXPECT_EQ(menu[0].id, 1001u);
-  EXPECT_EQ(menu[0].text, L"COPY DATA\tCtrl+C");
+  EXPECT_EQ(menu[0].text, L"Copy values\tCtrl+C");
   EXPECT_EQ(menu[1].id, 1002u);
-  EXPECT_EQ(menu[1].text, L"COPY ALL\tCtrl+Alt+C");
+  EXPECT_EQ(menu[1].text, L"Copy names and values\tCtrl+Alt+C");
   EXPECT_TRUE(menu[2].popup);
-  EXPECT_EQ(menu[2].text, L"VIEW MODE");
+  EXPECT_EQ(menu[2].text, L"View");
   EXPECT_TRUE(menu[3].separator);
   EXPECT_EQ(menu[4].id, 11000u);
   EXPECT_EQ(menu[4].text, L"MediaInfoLib - v23.04");
@@ -183,10 +183,10 @@ TEST_F(WindowTest, ContextMenuAndViewModes) {
   const auto& views = menu[2].items;
   ASSERT_EQ(views.size(), 3u);
   EXPECT_EQ(views[0].id, 10001u);
-  EXPECT_EQ(views[0].text, L"SHORT");
+  EXPECT_EQ(views[0].text, L"Short");
   EXPECT_EQ(views[1].id, 10002u);
   EXPECT_EQ(views[2].id, 10000u);
-  EXPECT_EQ(views[2].text, L"STANDARD INFORM");
+  EXPECT_EQ(views[2].text, L"MediaInfo report");
   EXPECT_TRUE(views[0].checked && views[0].radio);
   EXPECT_FALSE(views[1].checked || views[2].checked);
 

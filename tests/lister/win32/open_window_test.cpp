@@ -121,7 +121,7 @@ TEST(ListerWindow, DeclinesAndFailsWithTheirMessages) {
        "<corvina><options><MediaInfoPath>Z:\\nowhere\\MediaInfo.dll</MediaInfoPath></options></corvina>", L"movie.mkv",
        false, L"Corvina: Error!", L"Can't find MediaInfo.dll", true},
       {"default view unknown", ShortConfig("<DefaultViewMode>Nope</DefaultViewMode>"), L"movie.mkv", true, L"Corvina",
-       L"CAN'T FOUND VIEW MODE:\"Nope\"\r\n\r\nSTANDARD INFORM WILL BE SHOWN.", true},
+       L"There is no view named:\"Nope\"\r\n\r\nMediaInfo's own report is shown instead.", true},
       {"not a media file", ShortConfig(), L"notmedia.mkv", true, nullptr, nullptr, false},
   };
   for (const auto& c : cases) {
