@@ -29,7 +29,7 @@ tone() { # tone FREQUENCY SAMPLE_RATE DURATION
 }
 
 # Cover pictures: one frame of colour bars.
-ff -f lavfi -i "$(bars 64x64 1 1)" -frames:v 1 -c:v mjpeg -q:v 8 -pix_fmt yuvj420p \
+ff -f lavfi -i "$(bars 64x64 1 1)" -frames:v 1 -c:v mjpeg -threads 1 -q:v 8 -pix_fmt yuvj420p \
   "${exact[@]}" -f image2 "$work/cover.jpg"
 ff -f lavfi -i "$(bars 64x64 1 1)" -frames:v 1 -c:v png -pix_fmt rgb24 \
   "${exact[@]}" -f image2 "$work/cover.png"
@@ -116,9 +116,10 @@ ff -f lavfi -i "$(bars 160x120 25 0.5)" -f lavfi -i "$(tone 440 32000 0.5)" \
 
 # movie.ts: interlaced (top field first) MPEG-2 video, 16:9, with AC-3 audio in an MPEG transport
 # stream, whose general duration the library gives with decimals. The interlace flags go with
-# bitexact into one -flags:v, since a later -flags:v would replace an earlier one.
+# bitexact into one -flags:v, since a later -flags:v would replace an earlier one. One encoder
+# thread: with slice threads the MPEG-2 encoder wrote other bytes now and then on a busy machine.
 ff -f lavfi -i "$(bars 128x72 25 0.32)" -f lavfi -i "$(tone 440 48000 0.32)" \
-   -c:v mpeg2video -q:v 20 -g 8 -top 1 -aspect 16:9 -c:a ac3 -b:a 32k -ac 1 \
+   -c:v mpeg2video -threads 1 -q:v 20 -g 8 -top 1 -aspect 16:9 -c:a ac3 -b:a 32k -ac 1 \
    -fflags +bitexact -flags:v +bitexact+ildct+ilme -flags:a +bitexact -f mpegts "$work/movie.ts"
 
 # subs.mks: subtitles only, two SubRip tracks tagged English and French.
@@ -171,7 +172,7 @@ cp "$work/sound.flac" "$work/noext"
 
 # covers.mp3: two pictures, a 48x32 JPEG back cover before the PNG front cover; the library joins
 # their texts with " / ".
-ff -f lavfi -i "$(bars 48x32 1 1)" -frames:v 1 -c:v mjpeg -q:v 8 -pix_fmt yuvj420p \
+ff -f lavfi -i "$(bars 48x32 1 1)" -frames:v 1 -c:v mjpeg -threads 1 -q:v 8 -pix_fmt yuvj420p \
   "${exact[@]}" -f image2 "$work/back.jpg"
 ff -f lavfi -i "$(tone 440 44100 0.5)" -i "$work/back.jpg" -i "$work/cover.png" \
    -map 0:a -map 1:v -map 2:v -c:a libmp3lame -b:a 32k -ac 1 -c:v copy -id3v2_version 3 \
@@ -253,7 +254,7 @@ ff -f lavfi -i "$(bars 64x64 30000/1001 0.3)" -f lavfi -i "$(tone 440 48000 0.3)
 
 # msmpeg4.avi: Microsoft MPEG-4 v3 video (codec ID MP43) with a RIFF artist (IART, the library's
 # Director) and date; no audio, since every AVI stream reserves 4 KB of index.
-ff -f lavfi -i "$(bars 64x48 25 0.2)" -c:v msmpeg4 -q:v 31 \
+ff -f lavfi -i "$(bars 64x48 25 0.2)" -c:v msmpeg4 -threads 1 -q:v 31 \
    -metadata artist="AVI Artist" -metadata date=2017 "${exact[@]}" -f avi "$work/msmpeg4.avi"
 
 # tagged.wav: 8-bit PCM with a RIFF artist and date.
