@@ -21,7 +21,7 @@ constexpr std::u16string_view kValuesSectionSuffix = u".Values";
 constexpr std::pair<std::u16string_view, std::u16string_view> kDoubleCommanderLanguages[] = {
     {u"be", u"BEL"},    {u"bg", u"BUL"},    {u"bn", u"BEN"},    {u"ca", u"CAT"},       {u"chs", u"CHN"},
     {u"cht", u"CHT"},   {u"cs", u"CZ"},     {u"da", u"DAN"},    {u"de", u"DEU"},       {u"el", u"GRE"},
-    {u"en", u"ENG"},    {u"es", u"ESP"},    {u"fr", u"FRA"},    {u"he", u"HEB"},       {u"hr", u"HRV"},
+    {u"en", u"ENG"},    {u"es", u"ESP"},    {u"fi", u"FIN"},    {u"fr", u"FRA"},    {u"he", u"HEB"},       {u"hr", u"HRV"},
     {u"hu", u"HUN"},    {u"it", u"ITA"},    {u"ja", u"JPN"},    {u"ko", u"KOR"},       {u"nb", u"NOR"},
     {u"nl", u"DUT"},    {u"nn", u"NOR"},    {u"pl", u"POL"},    {u"pt", u"POR"},       {u"pt_br", u"PTB"},
     {u"ro", u"ROM"},    {u"ru", u"RUS"},    {u"sk", u"SK"},     {u"sl", u"SVN"},       {u"sr", u"SRB"},
@@ -234,16 +234,17 @@ bool SeparatesWords(char16_t c) {
   return std::u16string_view(u",;:()[]").find(c) != std::u16string_view::npos;
 }
 
-// Languages whose nouns take another form after 2 to 4 than after 5 or 1: a value word's
-// translation may give the forms "one|few|many" (канал|канала|каналов), and the number written
-// before the word picks one.
-enum class TPlural { None, EastSlavic, Polish, CzechSlovak };
+// Languages whose nouns take another form after some numbers than after others: a value word's
+// translation may give the forms "one|few|many" (канал|канала|каналов; Romanian puts "de" before
+// the noun from 20 on: canal|canale|de canale), and the number written before the word picks one.
+enum class TPlural { None, EastSlavic, Polish, CzechSlovak, Romanian };
 TPlural PluralRule(const std::u16string& ALanguage) {
   for (const char16_t* code : {u"RUS", u"UKR", u"BEL", u"SRB", u"SRL", u"HRV"})
     if (text::EqualsIgnoreAsciiCase(ALanguage, code)) return TPlural::EastSlavic;
   if (text::EqualsIgnoreAsciiCase(ALanguage, u"POL")) return TPlural::Polish;
-  for (const char16_t* code : {u"CZ", u"CZE", u"SK", u"SLO"})
+  for (const char16_t* code : {u"CZ", u"CZE", u"SK"})
     if (text::EqualsIgnoreAsciiCase(ALanguage, code)) return TPlural::CzechSlovak;
+  if (text::EqualsIgnoreAsciiCase(ALanguage, u"ROM")) return TPlural::Romanian;
   return TPlural::None;
 }
 
@@ -272,6 +273,9 @@ size_t PluralForm(TPlural ARule, std::u16string_view AValue, size_t AEnd) {
     case TPlural::CzechSlovak:
       if (n == 1 && !grouped) return 0;
       return n >= 2 && n <= 4 && !grouped ? 1 : 2;
+    case TPlural::Romanian:
+      if (n == 1 && !grouped) return 0;
+      return (n == 0 && !grouped) || (lastTwo >= 1 && lastTwo <= 19) ? 1 : 2;
     case TPlural::None:
       break;
   }

@@ -43,9 +43,9 @@ class TLangHost {
   std::u16string GetField(std::u16string_view Ident, const std::u16string& Default) const;
   // A value of the library in the language's words: the whole value when [<code>.Values] has it,
   // else each word of it that the section has ("Lossy", "pixels", "kb/s"); numbers, punctuation
-  // and unknown words stay as they are. In Russian, Ukrainian, Polish, Czech, Slovak and Serbian
-  // a translation may give a noun's forms "one|few|many" (канал|канала|каналов): the number
-  // before the word picks one.
+  // and unknown words stay as they are. In Russian, Ukrainian, Belarusian, Serbian, Croatian,
+  // Polish, Czech, Slovak and Romanian a translation may give a noun's forms "one|few|many"
+  // (канал|канала|каналов): the number before the word picks one.
   std::u16string GetValueText(std::u16string_view AValue) const;
 
   int32_t Count() const { return static_cast<int32_t>(FFiles.size()); }

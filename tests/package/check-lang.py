@@ -30,7 +30,7 @@ import xml.etree.ElementTree as ET
 # Total Commander's codes of the languages the file must carry (CZ and DUT are its own codes for
 # Czech and Dutch; CZE and NLD are the ISO-style names some language files use).
 LANGUAGES = ["ENG", "DEU", "FRA", "RUS", "ESP", "ITA", "POL", "CZ", "CZE", "UKR", "DUT", "NLD", "HUN", "PTB",
-             "CHN", "JPN"]
+             "CHN", "JPN", "CHT", "POR", "SK", "SWE", "TUR", "KOR", "DAN", "FIN", "GRE", "ROM", "SRB"]
 MISSING = "<no translation>"
 
 LOOKUP = re.compile(r'\b(?:Get|GetDef)\(u"((?:[^"\\]|\\.)+)"')

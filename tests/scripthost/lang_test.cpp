@@ -292,6 +292,7 @@ TEST(LangHost, ValueWords) {
                                 u"[POL.Values]\r\nchannels=kanał|kanały|kanałów\r\n"
                                 u"[CZ.Values]\r\nchannels=kanál|kanály|kanálů\r\n"
                                 u"[DEU.Values]\r\nchannels=Kanal|Kanäle\r\n"
+                                u"[ROM.Values]\r\npixels=pixel|pixeli|de pixeli\r\n"
                                 u"[ENG.Values]\r\nLossless=not Russian\r\n",
                                 false));
   struct Case {
@@ -326,6 +327,11 @@ TEST(LangHost, ValueWords) {
       {u"POL", u"1 001 channels", u"1 001 kanałów"},
       {u"CZ", u"3 channels", u"3 kanály"},
       {u"CZ", u"22 channels", u"22 kanálů"},
+      {u"ROM", u"1 pixels", u"1 pixel"},
+      {u"ROM", u"19 pixels", u"19 pixeli"},
+      {u"ROM", u"64 pixels", u"64 de pixeli"},
+      {u"ROM", u"1 019 pixels", u"1 019 pixeli"},
+      {u"ROM", u"8 000 pixels", u"8 000 de pixeli"},
       {u"DEU", u"6 channels", u"6 Kanal"},    // no rule of numbers: the first form
   };
   for (const auto& c : cases) {
