@@ -109,33 +109,7 @@ columns_set_xml() {  # NAME PANEL
   >"$work/register.log" 2>&1 || fail "corvina-doublecmd register failed: $(cat "$work/register.log")"
 grep -q "<Path>$plugdir/Corvina.wdx</Path>" "$work/config/doublecmd.xml" || fail "corvina-doublecmd wrote no entry"
 
-# Hotkeys of our own on keys the defaults leave free. A version below the current one (53) makes
-# Double Commander add its default hotkeys instead of keeping only these.
-cat >"$work/config/shortcuts.scf" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<doublecmd>
-  <Hotkeys Version="40">
-    <Form Name="Main">
-      <Hotkey>
-        <Shortcut>F11</Shortcut>
-        <Command>cm_MarkMarkAll</Command>
-      </Hotkey>
-      <Hotkey>
-        <Shortcut>Ctrl+F11</Shortcut>
-        <Command>cm_CopyFileDetailsToClip</Command>
-      </Hotkey>
-      <Hotkey>
-        <Shortcut>Shift+F11</Shortcut>
-        <Command>cm_FocusSwap</Command>
-      </Hotkey>
-      <Hotkey>
-        <Shortcut>Ctrl+Shift+F11</Shortcut>
-        <Command>cm_Exit</Command>
-      </Hotkey>
-    </Form>
-  </Hotkeys>
-</doublecmd>
-EOF
+write_panel_hotkeys "$work/config"
 
 write_trace_script() {
   cat <<'EOF'
@@ -209,12 +183,6 @@ banner=$(grep -m1 -o '^Double Commander [0-9][0-9.]*' "$work/doublecmd.log" | cu
   fail "Double Commander reports version '$banner', the configuration says '$dc_version'"
 
 # ---- Read the panels until the plugin's values have arrived ----
-copy_panel() {  # copies the active panel's rows (all marked) and prints them
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  xdotool key --clearmodifiers F11 ctrl+F11 >/dev/null 2>&1
-  sleep 0.3
-  timeout 5 xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | sed '/^$/d' | LC_ALL=C sort
-}
 # The panels are told apart by their number of columns: a lost focus switch must not put one
 # panel's rows under the other's name.
 read_active_panel() {

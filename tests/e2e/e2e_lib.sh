@@ -109,3 +109,42 @@ TAB
       </$1>
 TAB
 }
+
+# Hotkeys of our own on keys the defaults leave free: F11 marks every file, Ctrl+F11 copies the
+# marked files' details (every column, tab-separated), Shift+F11 switches panels, Ctrl+Shift+F11
+# quits. A version below the current one (53) makes Double Commander add its default hotkeys
+# instead of keeping only these.
+write_panel_hotkeys() {  # CONFIG_DIR
+  cat >"$1/shortcuts.scf" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<doublecmd>
+  <Hotkeys Version="40">
+    <Form Name="Main">
+      <Hotkey>
+        <Shortcut>F11</Shortcut>
+        <Command>cm_MarkMarkAll</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Ctrl+F11</Shortcut>
+        <Command>cm_CopyFileDetailsToClip</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Shift+F11</Shortcut>
+        <Command>cm_FocusSwap</Command>
+      </Hotkey>
+      <Hotkey>
+        <Shortcut>Ctrl+Shift+F11</Shortcut>
+        <Command>cm_Exit</Command>
+      </Hotkey>
+    </Form>
+  </Hotkeys>
+</doublecmd>
+EOF
+}
+
+copy_panel() {  # copies the active panel's rows (all marked) of the main window $window, sorted
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key --clearmodifiers F11 ctrl+F11 >/dev/null 2>&1
+  sleep 0.3
+  timeout 5 xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | sed '/^$/d' | LC_ALL=C sort
+}

@@ -7,7 +7,8 @@
 # - the Debian package has the dependencies and files it should, and installed into a fresh root
 #   (dpkg-deb -x) its corvina gives the same values as the build's;
 # - corvina-doublecmd registers the plugin into a copy of a real doublecmd.xml changing nothing
-#   else, and unregisters it back to the same bytes; a broken or rootless file is left alone.
+#   else (its entries and the columns set), and unregisters it back to the same bytes; a broken
+#   or rootless file is left alone.
 # Usage: check-package.sh SOURCE_DIR DIST_DIR BUILD_TOOL [linux]
 #   BUILD_TOOL: the corvina of the build the set was made from (for the values to compare with).
 #   linux: the set of package.sh --linux, which holds the Linux archive and the Debian package and
@@ -182,6 +183,11 @@ wdx = entry("WdxPlugin", "", "wdx", r'[^<]*EXT="MKV"[^<]*')
 if len(wdx.findall(new)) != 1:
     sys.exit(1)
 new = wdx.sub("", new)
+# The columns set goes after Double Commander's own.
+columns = re.compile(r"    <ColumnsSet>\n      <Name>Corvina</Name>\n.*?\n    </ColumnsSet>\n(?=  </ColumnsSets>)", re.S)
+if len(columns.findall(new)) != 1:
+    sys.exit(1)
+new = columns.sub("", new)
 if lister:
     wlx = re.compile(r"<WlxPlugins>\n" + entry("WlxPlugin", ' Enabled="True"', "wlx", "[^<]+").pattern + r"    </WlxPlugins>")
     if len(wlx.findall(new)) != 1:
@@ -194,7 +200,8 @@ EOF
   "$build_tool" values --module "$plug/Corvina.wdx" "$fixture" >"$work/plug-values.txt" 2>&1 || fail "the registered module does not answer"
   echo '<!-- mine -->' >>"$plug/Corvina.xml"
   "$register" register --config-dir "$cfg" --plugin-dir "$plug" >/dev/null 2>&1 || fail "registering again failed"
-  [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = $((1 + has_lister)) ] || fail "registering again added a second entry"
+  # One entry a role and one columns set.
+  [ "$(grep -c '<Name>Corvina</Name>' "$cfg/doublecmd.xml")" = $((2 + has_lister)) ] || fail "registering again added a second entry"
   grep -q 'mine' "$plug/Corvina.xml" || fail "registering again replaced the user's Corvina.xml"
   status=$("$register" status --config-dir "$cfg" --plugin-dir "$plug")
   [[ $status == *"WdxPlugins: $plug/Corvina.wdx"* ]] || fail "status does not show the entry: $status"

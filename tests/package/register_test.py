@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""corvina-doublecmd on its own: which running Double Commander keeps it from editing a
-configuration folder, read from real processes.
+"""corvina-doublecmd on its own: the columns set it adds to and removes from Double Commander
+1.0.10's own doublecmd.xml (and the forms other files take), and which running Double Commander
+keeps it from editing a configuration folder, read from real processes.
 
 Usage: register_test.py SOURCE_DIR
 """
 import importlib.machinery
 import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ET
 
 SOURCE_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else \
     os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -23,6 +26,8 @@ dc = importlib.util.module_from_spec(_spec)
 _loader.exec_module(dc)
 
 SLEEPER = "import time; time.sleep(60)"
+REAL_CONFIG = os.path.join(SOURCE_DIR, "tests", "package", "doublecmd-1.0.10.xml")
+SAMPLE = os.path.join(SOURCE_DIR, "dist", "Corvina.Sample.xml")
 
 
 def read(path):
@@ -53,6 +58,109 @@ class ConfigDirOption(unittest.TestCase):
         for args, want in cases:
             with self.subTest(args=args):
                 self.assertEqual(dc.dc_config_dir_option(["doublecmd"] + args), want)
+
+
+class ColumnsSet(unittest.TestCase):
+    """register and unregister through the command, on a configuration folder of their own."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="corvina-columns-test.")
+        self.cfg = os.path.join(self.work, "config")
+        self.src = os.path.join(self.work, "from")
+        os.makedirs(self.cfg)
+        os.makedirs(self.src)
+        open(os.path.join(self.src, "Corvina.wdx"), "w").close()
+        self.xml = os.path.join(self.cfg, "doublecmd.xml")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def run_tool(self, action):
+        r = subprocess.run([sys.executable, TOOL, action, "--config-dir", self.cfg, "--plugin-dir",
+                            os.path.join(self.work, "plugin"), "--from", self.src], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def sets(self):
+        return ET.parse(self.xml).getroot().findall("./ColumnsSets/ColumnsSet")
+
+    def corvina_set(self):
+        found = [c for c in self.sets() if c.findtext("Name") == "Corvina"]
+        self.assertEqual(len(found), 1)
+        return found[0]
+
+    def test_round_trip_in_every_form_of_the_file(self):
+        real = read(REAL_CONFIG)
+        # (file, whether unregister gives back its bytes: an empty <Plugins/> it opened stays open)
+        cases = {
+            "Double Commander's own file": (real, True),
+            "the same with CRLF line ends": (real.replace(b"\n", b"\r\n"), True),
+            "no ColumnsSets": (b"<doublecmd>\n  <Plugins>\n    <WdxPlugins/>\n  </Plugins>\n</doublecmd>\n", True),
+            "an empty ColumnsSets and Plugins":
+                (b'<doublecmd>\n  <ColumnsSets DefaultTitleHash="0"/>\n  <Plugins/>\n</doublecmd>\n', False),
+        }
+        for name, (before, same_bytes) in cases.items():
+            with self.subTest(name):
+                with open(self.xml, "wb") as f:
+                    f.write(before)
+                self.assertIn("added the columns set Corvina", self.run_tool("register"))
+                after = read(self.xml)
+                if b"\r\n" in before:
+                    self.assertNotIn(b"\n", after.replace(b"\r\n", b""))
+                names = [c.findtext("Name") for c in self.sets()]
+                # A file without a set gets Double Commander's own first: a panel whose set is
+                # missing shows the first one there is.
+                self.assertEqual(names, ["Default", "Corvina"])
+                self.assertEqual(b"DefaultTitleHash" in after, b"DefaultTitleHash" in before)
+                self.assertIn("kept the columns set Corvina", self.run_tool("register"))
+                self.assertEqual(read(self.xml), after)
+                self.assertIn("removed the columns set Corvina", self.run_tool("unregister"))
+                if same_bytes:
+                    self.assertEqual(read(self.xml), before)
+                else:
+                    self.assertNotIn(b"Corvina", read(self.xml))
+                    self.assertIn(b'<ColumnsSets DefaultTitleHash="0"/>', read(self.xml))
+
+    def test_set_reads_as_double_commander_reads_it(self):
+        shutil.copy(REAL_CONFIG, self.xml)
+        self.run_tool("register")
+        cs = self.corvina_set()
+        self.assertEqual(cs.findtext("FileSystem"), "<General>")  # the header menu lists only these
+        self.assertEqual(cs.findtext("CustomView"), "False")
+        columns = cs.findall("./Columns/Column")
+        titles = [c.findtext("Title") for c in columns]
+        self.assertEqual(titles[:4], ["Name", "Ext", "Size", "Date"])
+        default = [c.findtext("FuncString") for c in self.sets()[0].findall("./Columns/Column")]
+        self.assertEqual([c.findtext("FuncString") for c in columns[:4]], default[:4])
+        # Every plugin column names a field, and a unit where it has units, of the sample.
+        sample = ET.parse(SAMPLE).getroot().find("columns")
+        fields = {c.get("name"): [u.get("name") for u in c.findall("unit")] for c in sample.findall("column")}
+        for c in columns[4:]:
+            m = re.fullmatch(r"\[Plugin\(Corvina\)\.([^{]+)\{([^}]*)\}\]", c.findtext("FuncString"))
+            self.assertIsNotNone(m, c.findtext("FuncString"))
+            self.assertIn(m.group(1), fields)
+            self.assertEqual(m.group(2) in fields[m.group(1)], bool(fields[m.group(1)]), m.group(0))
+            # The title fits at Double Commander's default font (10 points, about 7 pixels a letter).
+            self.assertGreaterEqual(int(c.findtext("Width")), 7 * len(c.findtext("Title")) + 10)
+            self.assertIn(c.findtext("Align"), ("0", "1", "2"))
+        self.assertEqual([m for m in titles[4:] if m not in ("Video codec", "Audio codec")],
+                         ["Duration", "Resolution", "Title", "Artist"])
+
+    def test_a_set_of_that_name_is_kept_and_removed_with_a_word_on_panels_using_it(self):
+        text = read(REAL_CONFIG).decode()
+        # The user's own set of that name (Double Commander matches set names ignoring case),
+        # chosen in the left panel.
+        text = text.replace("<ColumnsSet>Default</ColumnsSet>", "<ColumnsSet>CORVINA</ColumnsSet>", 1)
+        text = text.replace("  </ColumnsSets>", "    <ColumnsSet>\n      <Name>corvina</Name>\n    </ColumnsSet>\n"
+                                                "  </ColumnsSets>")
+        with open(self.xml, "w") as f:
+            f.write(text)
+        self.assertIn("kept the columns set Corvina", self.run_tool("register"))
+        self.assertEqual([c.findtext("Name") for c in self.sets()], ["Default", "corvina"])
+        out = self.run_tool("unregister")
+        self.assertIn("the left panel (/usr/lib/doublecmd/) still uses the columns set Corvina: Double Commander "
+                      "shows its first columns set (Default) there", out)
+        self.assertEqual([c.findtext("Name") for c in self.sets()], ["Default"])
 
 
 class RunningCheck(unittest.TestCase):
