@@ -118,53 +118,9 @@ copy_common() {  # DEST
 # ---- Total Commander: one archive per plugin type, both installing into plugins\Corvina ----
 # defaultdir is taken below the type's own plugin folder (plugins\wdx, plugins\wlx); "..\Corvina"
 # puts both roles into one folder, so they share Corvina.xml, the cache and the log.
-description_lines() {  # ROLE (content|lister)
-  if [ "$1" = content ]; then
-    cat <<'EOF'
-description=Corvina %VERSION%: file list columns for video, audio and image files (duration, resolution, codecs, languages, tags), computed from MediaInfo by formulas and scripts in Corvina.xml. Needs MediaInfo.dll; install the lister archive into the same folder for the viewer.
-descriptiondeu=Corvina %VERSION%: Spalten der Dateiliste für Video-, Audio- und Bilddateien (Dauer, Auflösung, Codecs, Sprachen, Tags), aus MediaInfo berechnet mit Formeln und Skripten in Corvina.xml. Benötigt MediaInfo.dll.
-descriptionfra=Corvina %VERSION% : colonnes de la liste de fichiers pour les fichiers vidéo, audio et image (durée, résolution, codecs, langues, tags), calculées depuis MediaInfo par des formules et scripts de Corvina.xml. Nécessite MediaInfo.dll.
-descriptionrus=Corvina %VERSION%: столбцы списка файлов для видео-, аудиофайлов и изображений (длительность, разрешение, кодеки, языки, теги), вычисляемые из MediaInfo формулами и скриптами в Corvina.xml. Требуется MediaInfo.dll.
-descriptionesp=Corvina %VERSION%: columnas de la lista de archivos para vídeo, audio e imagen (duración, resolución, códecs, idiomas, etiquetas), calculadas desde MediaInfo con fórmulas y scripts de Corvina.xml. Requiere MediaInfo.dll.
-descriptionita=Corvina %VERSION%: colonne dell'elenco file per video, audio e immagini (durata, risoluzione, codec, lingue, tag), calcolate da MediaInfo con formule e script in Corvina.xml. Richiede MediaInfo.dll.
-descriptionpol=Corvina %VERSION%: kolumny listy plików dla plików wideo, audio i obrazów (czas trwania, rozdzielczość, kodeki, języki, tagi), obliczane z MediaInfo formułami i skryptami z Corvina.xml. Wymaga MediaInfo.dll.
-descriptionukr=Corvina %VERSION%: стовпці списку файлів для відео-, аудіофайлів і зображень (тривалість, роздільність, кодеки, мови, теги), обчислені з MediaInfo формулами та скриптами в Corvina.xml. Потрібна MediaInfo.dll.
-descriptioncz=Corvina %VERSION%: sloupce seznamu souborů pro video, zvuk a obrázky (délka, rozlišení, kodeky, jazyky, štítky), počítané z MediaInfo vzorci a skripty v Corvina.xml. Vyžaduje MediaInfo.dll.
-descriptiondut=Corvina %VERSION%: kolommen in de bestandslijst voor video-, audio- en afbeeldingsbestanden (duur, resolutie, codecs, talen, tags), berekend uit MediaInfo met formules en scripts in Corvina.xml. Vereist MediaInfo.dll.
-descriptionhun=Corvina %VERSION%: fájllista-oszlopok videó-, hang- és képfájlokhoz (időtartam, felbontás, kodekek, nyelvek, címkék), a MediaInfo adataiból a Corvina.xml képleteivel és szkriptjeivel számolva. MediaInfo.dll szükséges.
-descriptionptb=Corvina %VERSION%: colunas da lista de arquivos para vídeo, áudio e imagem (duração, resolução, codecs, idiomas, tags), calculadas a partir do MediaInfo por fórmulas e scripts em Corvina.xml. Requer MediaInfo.dll.
-descriptionchn=Corvina %VERSION%：为视频、音频和图像文件提供文件列表列（时长、分辨率、编解码器、语言、标签），由 Corvina.xml 中的公式和脚本根据 MediaInfo 计算。需要 MediaInfo.dll。
-descriptionjpn=Corvina %VERSION%: 動画・音声・画像ファイルのファイル一覧の列（再生時間、解像度、コーデック、言語、タグ）を、Corvina.xml の式とスクリプトで MediaInfo から計算します。MediaInfo.dll が必要です。
-EOF
-  else
-    cat <<'EOF'
-description=Corvina %VERSION%: the viewer's report of a media file's properties (F3, Ctrl+Q), with views, cover art, copy and search, configured in Corvina.xml. Needs MediaInfo.dll; install the content archive into the same folder for the columns.
-descriptiondeu=Corvina %VERSION%: Bericht über die Eigenschaften einer Mediendatei im Lister (F3, Strg+Q), mit Ansichten, Cover, Kopieren und Suchen, eingestellt in Corvina.xml. Benötigt MediaInfo.dll.
-descriptionfra=Corvina %VERSION% : rapport des propriétés d'un fichier multimédia dans la visionneuse (F3, Ctrl+Q), avec vues, pochette, copie et recherche, réglé dans Corvina.xml. Nécessite MediaInfo.dll.
-descriptionrus=Corvina %VERSION%: отчёт о свойствах медиафайла в просмотрщике (F3, Ctrl+Q) с режимами, обложкой, копированием и поиском, настраивается в Corvina.xml. Требуется MediaInfo.dll.
-descriptionesp=Corvina %VERSION%: informe de las propiedades de un archivo multimedia en el visor (F3, Ctrl+Q), con vistas, carátula, copia y búsqueda, configurado en Corvina.xml. Requiere MediaInfo.dll.
-descriptionita=Corvina %VERSION%: resoconto delle proprietà di un file multimediale nel visualizzatore (F3, Ctrl+Q), con viste, copertina, copia e ricerca, configurato in Corvina.xml. Richiede MediaInfo.dll.
-descriptionpol=Corvina %VERSION%: raport właściwości pliku multimedialnego w podglądzie (F3, Ctrl+Q), z widokami, okładką, kopiowaniem i wyszukiwaniem, ustawiany w Corvina.xml. Wymaga MediaInfo.dll.
-descriptionukr=Corvina %VERSION%: звіт про властивості медіафайлу в переглядачі (F3, Ctrl+Q) з режимами, обкладинкою, копіюванням і пошуком, налаштовується в Corvina.xml. Потрібна MediaInfo.dll.
-descriptioncz=Corvina %VERSION%: přehled vlastností multimediálního souboru v prohlížeči (F3, Ctrl+Q) se zobrazeními, obalem, kopírováním a hledáním, nastavený v Corvina.xml. Vyžaduje MediaInfo.dll.
-descriptiondut=Corvina %VERSION%: rapport van de eigenschappen van een mediabestand in de viewer (F3, Ctrl+Q), met weergaven, hoes, kopiëren en zoeken, ingesteld in Corvina.xml. Vereist MediaInfo.dll.
-descriptionhun=Corvina %VERSION%: egy médiafájl tulajdonságainak jelentése a nézőkében (F3, Ctrl+Q) nézetekkel, borítóképpel, másolással és kereséssel, a Corvina.xml szerint. MediaInfo.dll szükséges.
-descriptionptb=Corvina %VERSION%: relatório das propriedades de um arquivo de mídia no visualizador (F3, Ctrl+Q), com exibições, capa, cópia e busca, configurado em Corvina.xml. Requer MediaInfo.dll.
-descriptionchn=Corvina %VERSION%：在查看器中显示媒体文件属性的报告（F3、Ctrl+Q），带视图、封面、复制和搜索，在 Corvina.xml 中配置。需要 MediaInfo.dll。
-descriptionjpn=Corvina %VERSION%: ビューアーでメディアファイルのプロパティをレポート表示します（F3、Ctrl+Q）。表示モード、カバー画像、コピー、検索付きで、Corvina.xml で設定します。MediaInfo.dll が必要です。
-EOF
-  fi
-}
-
-# pluginst.inf is an ini file; in UTF-16 LE with its mark (as Windows' own ini reader decodes it)
-# the translated descriptions stay readable whatever the system's code page.
-write_pluginst() {  # FILE TYPE MODULE ROLE
-  {
-    printf '[plugininstall]\n'
-    description_lines "$4" | sed -e "s/%VERSION%/$version/"
-    printf 'type=%s\nfile=%s\ndefaultdir=..\\Corvina\nversion=%s\n' "$2" "$3" "$version"
-  } | sed 's/$/\r/' | { printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE; } >"$1"
-}
+# pluginst.inf: write_pluginst FILE TYPE MODULE ROLE (its texts and its encoding).
+# shellcheck source=scripts/pluginst.sh
+. scripts/pluginst.sh
 
 tc_archive() {  # ROLE TYPE
   local role=$1 type=$2 dir=$stage/tc-$1

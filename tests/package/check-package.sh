@@ -37,15 +37,16 @@ licenses/SQLite.txt
 licenses/pugixml.txt"
 
 # ---- Total Commander archives ----
-# ini_value FILE KEY: the value of KEY in [plugininstall] of a UTF-16 LE ini file with its mark.
+# ini_value FILE KEY: the value of KEY in [plugininstall] of pluginst.inf (UTF-8 with its mark;
+# tests/package/check-pluginst.py reads it as the other readers do).
 ini_value() {
   python3 - "$1" "$2" <<'EOF'
 import sys
 raw = open(sys.argv[1], "rb").read()
-if not raw.startswith(b"\xff\xfe"):
-    sys.exit("no UTF-16 LE mark")
+if not raw.startswith(b"\xef\xbb\xbf"):
+    sys.exit("no UTF-8 mark")
 section = None
-for line in raw[2:].decode("utf-16-le").splitlines():
+for line in raw[3:].decode("utf-8").splitlines():
     if line.startswith("["):
         section = line.strip("[]").lower()
     elif section == "plugininstall" and "=" in line:
