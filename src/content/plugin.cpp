@@ -208,6 +208,18 @@ void InitModulePathsFor(const std::u16string& AModuleFileName) {
     platform::CopyFileNoOverwrite(p.SampleConfigFileName, p.ConfigFileName);
 }
 
+namespace {
+// The configuration could not be read, so the message's language is the host's, from the plugin
+// folder's language file. Without a translation it is the text the plugin has always shown.
+std::u16string ConfigErrorMessage(const std::u16string& APluginPath) {
+  scripthost::TLangHost lang;
+  lang.DetectLanguage();
+  lang.AddLanguageFile(APluginPath + scripthost::kLangFileName);
+  lang.LoadLanguage();
+  return lang.GetDef(u"Error in configuration file", kConfigErrorText);
+}
+}  // namespace
+
 void InitializePlugin() {
   const auto& paths = config::Paths();
   // Each run starts over: a run that stops early leaves the host with no fields, as a first
@@ -215,7 +227,7 @@ void InitializePlugin() {
   g_state.store(nullptr);
   config::XmlDocument doc;
   if (!doc.LoadFile(paths.ConfigFileName)) {
-    platform::ShowErrorMessage(kConfigErrorText, kCaption);
+    platform::ShowErrorMessage(ConfigErrorMessage(paths.PluginPath), kCaption);
     return;
   }
   config::XmlNode root = doc.Root();

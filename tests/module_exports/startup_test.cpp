@@ -2,8 +2,11 @@
 // and the debug log as a host sees them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
 
 #include "plugin_fixture.h"
+#include "support/test_env.h"
 
 using namespace corvina;
 using corvina::testing::LogMessages;
@@ -49,6 +52,26 @@ TEST(Startup, MissingOrMalformedConfigurationShowsMessageAndNoFields) {
     // Every call of ContentSetDefaultParams reports it again.
     EXPECT_EQ(f.SetDefaultParams(), kConfigError);
   }
+}
+
+// The message follows the host's language where the plugin folder's language file translates it;
+// English, and a language without the line, read the text as it has always been.
+TEST(Startup, ConfigurationMessageInTheHostsLanguage) {
+  const std::string saved = std::getenv("COMMANDER_INI") ? std::getenv("COMMANDER_INI") : "";
+  const bool had = std::getenv("COMMANDER_INI") != nullptr;
+  for (const auto& [language, message] :
+       {std::pair{"WCMD_DEU.LNG", "Fehler in der Konfigurationsdatei!"}, std::pair{"WCMD_ENG.LNG", kConfigError},
+        std::pair{"WCMD_SWE.LNG", kConfigError}}) {
+    PluginFolder f;
+    f.Write(u"wincmd.ini", std::string("[Configuration]\r\nLanguageIni=") + language + "\r\n");
+    f.Write(u"Corvina.lng", "[DEU]\r\nError in configuration file=Fehler in der Konfigurationsdatei!\r\n"
+                            "[ENG]\r\nCopy data=Copy values\r\n");
+    f.Write(u"Corvina.xml", "<corvina><options>");
+    testsupport::SetEnv("COMMANDER_INI", text::U8(f.Path(u"wincmd.ini")).c_str());
+    ASSERT_TRUE(f.Load());
+    EXPECT_EQ(f.SetDefaultParams(), message) << language;
+  }
+  testsupport::SetEnv("COMMANDER_INI", had ? saved.c_str() : nullptr);
 }
 
 TEST(Startup, DebugModeDecidesTheLogLines) {

@@ -36,6 +36,7 @@ MISSING = "<no translation>"
 LOOKUP = re.compile(r'\b(?:Get|GetDef)\(u"((?:[^"\\]|\\.)+)"')
 
 
+english_in_code = set()
 DISPLAY_FORM = re.compile(r"/String\d*$", re.I)
 # The library's words in the values the sample's views show on the fixtures (Lossy, 1 channel,
 # 320 pixels ...): every language's [<code>.Values] translates them, or says they stay.
@@ -58,8 +59,11 @@ def code_identifiers(src):
             with open(os.path.join(src, folder, name), encoding="utf-8") as f:
                 text = f.read()
             # Only lookups on a language host (ALang, lang, Lang...).
-            for m in re.finditer(r'\b\w*[Ll]ang\w*\s*(?:\.|->)\s*(?:Get|GetDef)\(u"((?:[^"\\]|\\.)+)"', text):
-                found.add(m.group(1).replace('\\"', '"'))
+            for m in re.finditer(r'\b\w*[Ll]ang\w*\s*(?:\.|->)\s*(Get|GetDef)\(u"((?:[^"\\]|\\.)+)"', text):
+                found.add(m.group(2).replace('\\"', '"'))
+                # A text with the code's own English beside it: English keeps that text.
+                if m.group(1) == "GetDef":
+                    english_in_code.add(m.group(2).replace('\\"', '"'))
     return found
 
 
@@ -158,7 +162,7 @@ def main():
             missing = [m for m in out.split("|") if m]
             if code_ == "ENG":
                 # English shows the library's own parameter names where the file has none.
-                missing = [m for m in missing if m not in fields and m not in texts]
+                missing = [m for m in missing if m not in fields and m not in texts and m not in english_in_code]
             if missing:
                 problems.append(f"[{code_}] lacks: " + ", ".join(missing))
     for p in problems:

@@ -137,6 +137,11 @@ std::string ListerConfig(const std::string& display, const std::string& views, c
 
 // ---- the module ------------------------------------------------------------------------------------
 
+std::wstring SampleLanguageFile() {
+  std::wstring path = ZPath(CORVINA_TEST_SAMPLE_CONFIG);
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"Corvina.lng";
+}
+
 std::string SampleConfig() {
   std::string out;
   FILE* f = _wfopen(ZPath(CORVINA_TEST_SAMPLE_CONFIG).c_str(), L"rb");

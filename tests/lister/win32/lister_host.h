@@ -20,8 +20,9 @@ namespace corvina::testing {
 // Paths handed over by the build (Linux paths, seen under Wine through drive Z:).
 std::wstring FixturePath(const std::wstring& name);
 std::wstring MediaInfoLibrary();
-// The sample configuration the module ships with.
+// The sample configuration the module ships with, and the language file beside it.
 std::string SampleConfig();
+std::wstring SampleLanguageFile();
 std::string Utf8(const std::wstring& s);
 std::wstring Wide(const std::string& s);
 

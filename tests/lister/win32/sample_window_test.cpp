@@ -63,5 +63,55 @@ TEST(SampleViews, EveryFixtureEveryViewWithoutALeak) {
   EXPECT_EQ(module.AllLive(), before);
 }
 
+// The sample with the bundled language file, in the language of its Language option: the menu,
+// the lines the list box holds (as its copy gives them) and the search's message.
+TEST(SampleViews, TheWindowShowsTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    const wchar_t *copyItem, *viewItem, *notFound, *lines;
+  } cases[] = {
+      {"DEU", L"Werte kopieren\tStrg+C", L"Ansicht", L"Nicht gefunden",
+       L"movie.mkv\r\nTitel : Corvina test movie\r\nContainer : Matroska, 11.3 KiB\r\nDauer : 1 s 21 ms\r\n"
+       L"Video : AVC, 320x240, 25.000 FPS\r\nAudio 1 : AAC, 1 Kanal, 48.0 kHz, Englisch\r\n"
+       L"Audio 2 : AAC, 1 Kanal, 48.0 kHz, Deutsch\r\n"},
+      {"JPN", L"\u5024\u3092\u30b3\u30d4\u30fc\tCtrl+C", L"\u8868\u793a", L"\u898b\u3064\u304b\u308a\u307e\u305b\u3093",
+       L"movie.mkv\r\n\u30bf\u30a4\u30c8\u30eb : Corvina test movie\r\n"
+       L"\u30b3\u30f3\u30c6\u30ca\u30fc : Matroska, 11.3 KiB\r\n"
+       L"\u518d\u751f\u6642\u9593 : 1 \u79d2 21 \u30df\u30ea\u79d2\r\n"
+       L"\u30d3\u30c7\u30aa : AVC, 320x240, 25.000 FPS\r\n"
+       L"\u97f3\u58f0 1 : AAC, 1 \u30c1\u30e3\u30f3\u30cd\u30eb, 48.0 kHz, \u82f1\u8a9e\r\n"
+       L"\u97f3\u58f0 2 : AAC, 1 \u30c1\u30e3\u30f3\u30cd\u30eb, 48.0 kHz, \u30c9\u30a4\u30c4\u8a9e\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    std::string config = SampleConfig();
+    const std::string unset = "<Language></Language>";
+    const size_t at = config.find(unset);
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, unset.size(), std::string("<Language>") + c.language + "</Language>");
+    ListerModule module(config, true);
+    ASSERT_TRUE(module.Loaded());
+    ASSERT_TRUE(CopyFileW(SampleLanguageFile().c_str(), (module.Dir() + L"\\Corvina.lng").c_str(), FALSE));
+    HostWindows host;
+    MessageBoxWatcher boxes;
+    HWND w = module.Load(host.Lister(), FixturePath(L"movie.mkv"));
+    ASSERT_NE(w, nullptr);
+    HWND lb = ListBoxOf(w);
+    auto menu = OpenContextMenu(lb);
+    ASSERT_EQ(menu.size(), 5u);
+    EXPECT_EQ(menu[0].text, c.copyItem);
+    EXPECT_EQ(menu[2].text, c.viewItem);
+    module.SendCommand(w, 3);  // select all, copy names and values
+    SetClipboardText(L"sentinel");
+    PressKey(lb, 'C', true, true);
+    EXPECT_EQ(ClipboardText(), c.lines);
+    module.Search(w, L"no such text", 1);
+    auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, c.notFound);
+    module.Close(w);
+  }
+}
+
 }  // namespace
 }  // namespace corvina::testing
