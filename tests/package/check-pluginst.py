@@ -86,7 +86,7 @@ with tempfile.TemporaryDirectory() as tmp:
         for line in lines[1:]:
             if b"=" in line and (any(b >= 0x80 for b in line.split(b"=", 1)[0])):
                 fail(f"{what}: a key that is not ASCII: {line[:40]!r}")
-        if len(descriptions) < 14:
+        if len(descriptions) < 25:
             fail(f"{what}: {len(descriptions)} descriptions")
         texts = {}
         for key, value in descriptions.items():
