@@ -655,6 +655,44 @@ TEST_F(GtkListerTest, RowHeightsComeFromPangosAyHeightOfTheFonts) {
   EXPECT_EQ(secondChange - firstChange, want);
 }
 
+// Double Commander in German (its language file, through COMMANDER_INI): the menu's texts and
+// shortcut names, a view's name and a field's name and unit as the window shows them; what the
+// German section lacks is English.
+TEST_F(GtkListerTest, TheWindowSpeaksTheHostsLanguage) {
+  const std::string dir = Module::Get().dir;
+  std::ofstream(dir + "/Corvina.lng", std::ios::binary)
+      << "[DEU]\r\nCopy data=Werte kopieren\r\nCtrl+C=Strg+C\r\nCtrl+Alt+C=Strg+Alt+C\r\nShort=Kurz\r\n"
+         "Width=Breite\r\n[DEU.Values]\r\npixel=Pixel\r\n";
+  std::ofstream(dir + "/doublecmd.xml", std::ios::binary)
+      << "<?xml version='1.0'?><doublecmd><Language><POFileName>doublecmd.de.po</POFileName></Language></doublecmd>";
+  const char* was = std::getenv("COMMANDER_INI");
+  const std::string saved = was != nullptr ? was : "";
+  setenv("COMMANDER_INI", (dir + "/doublecmd.xml").c_str(), 1);
+  GtkWidget* w = Open("movie.mkv");
+  // The language is read when the window opens: the folder is the others' again from here.
+  if (was != nullptr) setenv("COMMANDER_INI", saved.c_str(), 1);
+  else unsetenv("COMMANDER_INI");
+  std::remove((dir + "/Corvina.lng").c_str());
+  std::remove((dir + "/doublecmd.xml").c_str());
+  ASSERT_NE(w, nullptr);
+  Click(1, 10, kRowY[4]);
+  GtkWidget* menu = OpenMenu(10, kRowY[4]);
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> texts;
+  for (GtkWidget* item : Items(menu)) texts.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : ItemText(item));
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "Werte kopieren\tStrg+C");
+  EXPECT_EQ(texts[1], "Copy names and values\tStrg+Alt+C");
+  EXPECT_EQ(texts[2], "View");
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(Items(menu)[2]));
+  ASSERT_NE(sub, nullptr);
+  std::vector<std::string> views;
+  for (GtkWidget* item : Items(sub)) views.push_back(ItemText(item));
+  EXPECT_EQ(views, (std::vector<std::string>{"Kurz", "Cover", "MediaInfo report"}));
+  Choose(menu, Items(menu)[1]);
+  EXPECT_EQ(Clipboard(), "Breite : 320 Pixel\r\n");
+}
+
 TEST_F(GtkListerTest, OpenFailuresAndForeignParentsGiveNoWidget) {
   // A configuration that cannot be read: the report's message over the host's window, no widget.
   Module& broken = Module::Broken();
