@@ -301,7 +301,9 @@ class SqliteValueCache final : public ValueCache {
     } else {
       db::Statement& s = FStatements->insert;
       ResetOnExit reset(s);
-      s.Bind(i++, int64_t{0}).Bind(i++, r.fileName).Bind(i++, r.size);
+      s.Bind(i++, int64_t{0});
+      s.Bind(i++, r.fileName);
+      s.Bind(i++, r.size);
       for (const auto& v : r.values) s.Bind(i++, v);
       s.Step();
     }

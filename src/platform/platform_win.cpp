@@ -261,7 +261,7 @@ StackRange CurrentThreadStack() {
   // The top of the running stack is in the thread's information block (switched with a fiber);
   // the bottom is the base of the reservation the running frame lies in.
   const auto top = reinterpret_cast<std::uintptr_t>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
-  MEMORY_BASIC_INFORMATION info;
+  MEMORY_BASIC_INFORMATION info{};
   if (VirtualQuery(&info, &info, sizeof info) != sizeof info || info.AllocationBase == nullptr) return {};
   // The lowest pages of the reservation are the guard page and the pages the system keeps for
   // handling a stack overflow; they are never the thread's to use.

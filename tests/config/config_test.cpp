@@ -44,7 +44,9 @@ TEST(WholeNumber, Table) {
   for (const auto& c : cases) {
     auto v = ParseWholeNumber32(std::string_view(c.text));
     ASSERT_EQ(v.has_value(), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(*v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(*v, c.value) << c.text;
+    }
     auto w = ParseWholeNumber32(U16(c.text));
     EXPECT_EQ(v, w) << c.text;
   }

@@ -494,7 +494,9 @@ TEST(BoundedReport, EndlessViewsAreCutWithALastLineSayingSo) {
     ASSERT_EQ(r.Status, osShown) << c.what;
     const TLines& lines = r.Report->Lines;
     EXPECT_LE(lines.size(), c.maxLines) << c.what;
-    if (c.maxLines == kMaxReportLines) EXPECT_EQ(lines.size(), kMaxReportLines) << c.what;
+    if (c.maxLines == kMaxReportLines) {
+      EXPECT_EQ(lines.size(), kMaxReportLines) << c.what;
+    }
     EXPECT_GT(lines.size(), 2u) << c.what;
     EXPECT_EQ(lines.back()->FName, u"Report cut") << c.what << ": " << U8(lines.back()->FData);
     size_t chars = 0;

@@ -93,7 +93,9 @@ TEST(Startup, DebugModeDecidesTheLogLines) {
     EXPECT_EQ(f.SetDefaultParams(), "");
     f.Unload();
     ASSERT_EQ(f.Exists(u"debug.log"), c.logExists) << c.mode;
-    if (c.logExists) EXPECT_EQ(LogMessages(f.Read(u"debug.log")), c.messages) << c.mode;
+    if (c.logExists) {
+      EXPECT_EQ(LogMessages(f.Read(u"debug.log")), c.messages) << c.mode;
+    }
   }
 }
 

@@ -257,7 +257,8 @@ std::string FileTimeToIso(uint64_t ft) {
   int64_t d = doy - (153 * mp + 2) / 5 + 1;
   int64_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char buf[64];
+  // Room for the widest text the formats can give (every field at its widest), not only real dates.
+  char buf[128];
   int ms = static_cast<int>(msOfDay % 1000);
   int s = static_cast<int>(msOfDay / 1000 % 60), mi = static_cast<int>(msOfDay / 60000 % 60),
       h = static_cast<int>(msOfDay / 3600000);
