@@ -39,8 +39,7 @@ namespace {
 const char* ResolveApi(void* module, SqliteApi& api) {
   const char* missing = nullptr;
   auto resolve = [&](auto& ref, const char* name) {
-    ref = reinterpret_cast<std::remove_reference_t<decltype(ref)>>(platform::ResolveSymbol(module, name));
-    if (ref == nullptr && missing == nullptr) missing = name;
+    if (!platform::Resolve(module, name, ref) && missing == nullptr) missing = name;
   };
   resolve(api.open_v2, "sqlite3_open_v2");
   resolve(api.close, "sqlite3_close");

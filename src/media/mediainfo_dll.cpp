@@ -41,7 +41,7 @@ platform::LibraryHandle Module = nullptr;
 
 template <typename Fn>
 void Resolve(Fn& ref, const char* name) {
-  ref = reinterpret_cast<Fn>(platform::ResolveSymbol(Module, name));
+  platform::Resolve(Module, name, ref);
 }
 
 void ResolveAll() {

@@ -104,6 +104,13 @@ LibraryHandle LoadLibraryAt(const std::u16string& path);
 // The handle of a library this process has already loaded, without loading it; null otherwise.
 LibraryHandle FindLoadedLibrary(const std::u16string& path);
 void* ResolveSymbol(LibraryHandle library, const char* name);
+// ResolveSymbol into a typed function pointer (F is one): false, and the pointer null, when the
+// library lacks the name. Every binding of a library loaded at run time resolves through this.
+template <typename F>
+bool Resolve(LibraryHandle library, const char* name, F& function) {
+  function = reinterpret_cast<F>(ResolveSymbol(library, name));
+  return function != nullptr;
+}
 void FreeLibraryHandle(LibraryHandle library);
 // True when a bare library name (no folder part) can be loaded through the system's search.
 bool SystemLibraryAvailable(const std::u16string& bareName);

@@ -158,6 +158,13 @@ constexpr uint32_t DefaultMaxMilliseconds = 1000;
 // lifts that bound. The defaults leave the heaviest realistic column (a loop over every character
 // of a tag, some 1,200 steps) a margin of nearly a thousand, and end a script that never stops
 // after some 60 ms in an optimized build.
+// The calling thread's stack as its host knows it: Low is the lowest address the thread may grow
+// down to, High the address it started from; both 0 when the host cannot tell.
+struct TStackRange {
+  std::uintptr_t Low = 0;
+  std::uintptr_t High = 0;
+};
+
 struct TRunLimits {
   // Every statement, loop pass, call and collected declaration is a step, and so is every
   // TextPerStep units of text copied into a value or a variable: the budget bounds the memory
@@ -167,6 +174,11 @@ struct TRunLimits {
   uint32_t MaxMilliseconds = DefaultMaxMilliseconds;
   // The longest text, in UTF-16 units, that an operator or a native function may produce.
   size_t MaxStringLength = 4 * 1024 * 1024;
+  // Where the calling thread's stack ends, asked at most once a run, and only by a run that nests
+  // deeper than any host thread allows without asking: the answer bounds the nesting. The
+  // interpreter knows no operating system; its host does. Null, or a range that does not hold the
+  // run's frames (a fiber, a signal stack), bounds the nesting as for a small host thread.
+  TStackRange (*ThreadStack)() = nullptr;
 };
 constexpr size_t TextPerStep = 64;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/platform.h"
 #include "script/engine.h"
 
 namespace corvina::script {
@@ -54,10 +53,10 @@ std::uintptr_t StackAddress() {
 #endif
 }
 
-std::uintptr_t StackBudgetAt(std::uintptr_t Here) {
-  const platform::StackRange S = platform::CurrentThreadStack();
-  if (S.low == 0 || Here <= S.low || Here > S.high) return UnknownStackBudget;
-  const std::uintptr_t Left = Here - S.low;
+std::uintptr_t StackBudgetAt(std::uintptr_t Here, TStackRange (*ThreadStack)()) {
+  const TStackRange S = ThreadStack != nullptr ? ThreadStack() : TStackRange{};
+  if (S.Low == 0 || Here <= S.Low || Here > S.High) return UnknownStackBudget;
+  const std::uintptr_t Left = Here - S.Low;
   if (Left <= StackReserve) return 0;
   return std::min(StackCap, (Left - StackReserve) / 4 * 3);
 }
@@ -345,7 +344,7 @@ bool TEngine::StackExhausted(TPasCalc& C, TSpan Line, std::uintptr_t Used) {
   if (!C.FStackMeasured) {
     // Deeper than a run goes unmeasured: the thread's own stack decides, once per run.
     C.FStackMeasured = true;
-    C.FStackBudget = StackBudgetAt(C.FStackBase);
+    C.FStackBudget = StackBudgetAt(C.FStackBase, C.Limits.ThreadStack);
     if (Used <= C.FStackBudget) return true;
   }
   SetError(C, NestingErrorMsg, Line, NestingErrorCode);

@@ -2,6 +2,7 @@
 #include "scripthost/extcalc.h"
 
 #include "config/names.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 
 namespace corvina::scripthost {
@@ -17,8 +18,14 @@ bool TLibsHost::TryGetValue(const std::u16string& AName, std::u16string& AText) 
   return true;
 }
 
+script::TStackRange HostThreadStack() {
+  const platform::StackRange S = platform::CurrentThreadStack();
+  return {S.low, S.high};
+}
+
 script::TRunLimits OptionRunLimits(const config::TOptions& AOptions) {
   script::TRunLimits L;
+  L.ThreadStack = &HostThreadStack;
   if (AOptions.ScriptStepLimit > 0) L.MaxSteps = static_cast<uint64_t>(AOptions.ScriptStepLimit);
   if (AOptions.ScriptTimeLimit > 0) L.MaxMilliseconds = static_cast<uint32_t>(AOptions.ScriptTimeLimit);
   if (AOptions.ScriptStringLimit > 0) L.MaxStringLength = static_cast<size_t>(AOptions.ScriptStringLimit);

@@ -26,8 +26,13 @@ class TLibsHost {
   std::unordered_map<std::u16string, std::u16string> FItems;
 };
 
+// The calling thread's stack, as the system made it: the interpreter's nesting bound on every
+// thread a host calls the plugin from.
+script::TStackRange HostThreadStack();
+
 // The bounds of a script run that the `options` ask for (ScriptStepLimit, ScriptTimeLimit,
-// ScriptStringLimit); an option left at 0 keeps the interpreter's default.
+// ScriptStringLimit; an option left at 0 keeps the interpreter's default), with the calling
+// thread's stack (HostThreadStack) bounding the nesting.
 script::TRunLimits OptionRunLimits(const config::TOptions& AOptions);
 
 // The three services are owned by whoever creates the interpreter; they stay null until set.

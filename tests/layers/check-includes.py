@@ -7,6 +7,8 @@ Rules:
 - hostapi/ (the hosts' plugin interfaces) includes nothing of ours; the layers that answer or call
   the host (content, lister, module) and every host side (tools, tests, bench, fuzz) may include it.
 - The lister's portable core never includes its window folders (lister/win32/, lister/gtk2/).
+- script/ (the interpreter) includes only itself: its hosts hand it what it must know of the
+  system (the calling thread's stack), so it needs no platform/.
 - Only src/platform/ and the lister's window folders include OS or GUI headers: a system header
   is either the C or C++ standard library or one of the portable libraries named below.
   Test files that stand in for a foreign library or drive a window from the host's side are
@@ -129,6 +131,8 @@ def check_quoted(rel, target, root):
         return "hostapi includes another layer: " + target
     if top not in LAYER_RANK:
         return "unknown layer: " + target
+    if layer == "script" and top != "script":
+        return "the interpreter includes another layer: " + target
     if top == layer:
         if layer == "lister" and target.startswith(("lister/win32/", "lister/gtk2/")) \
                 and not rel.startswith(WINDOW_FOLDERS):
@@ -170,6 +174,8 @@ def self_test():
         "src/platform/platform.h": "#include <windows.h>\n",
         "src/config/xml.h": '#include "platform/platform.h"\n#include <pugixml.hpp>\n#include <cstdint>\n',
         "src/media/media.h": '#include "config/xml.h"\n',
+        "src/script/s.cpp": '#include "script/s.h"\n#include "platform/platform.h"\n',  # pure
+        "src/script/s.h": "",
         "src/db/db.h": '#include "media/media.h"\n',                        # beside it
         "src/content/a.cpp": '#include "content/a.h"\n#include "hostapi/contplug.h"\n',
         "src/content/a.h": '#include "module/exports.h"\n',                  # above it
@@ -192,7 +198,7 @@ def self_test():
         "tools/corvina/env.cpp": '#include "support/env.h"\n',             # not a test
     }
     expected = {
-        "src/db/db.h:1", "src/content/a.h:1", "src/content/b.cpp:1", "src/config/c.cpp:1",
+        "src/db/db.h:1", "src/script/s.cpp:2", "src/content/a.h:1", "src/content/b.cpp:1", "src/config/c.cpp:1",
         "src/hostapi/contplug.h:1", "src/lister/core.cpp:1", "src/lister/core.cpp:2",
         "tools/modulehost/host.h:2", "tools/corvina/local.h:1", "tests/content/t.cpp:3",
         "tests/module_exports/m.cpp:1", "tests/module_exports/m.cpp:2", "tools/corvina/env.cpp:1",

@@ -42,6 +42,7 @@ const std::map<std::u16string, std::u16string> Libraries = {
 // what the language does, never how fast: the clock's bound is lifted (the step bound stays).
 void SetUp(TPasCalc& C) {
   C.Limits.MaxMilliseconds = 0;
+  C.Limits.ThreadStack = &test::ThreadStack;
   C.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
     if (P.Count() < 1) return false;
     R.Value = P[0].Value;

@@ -34,6 +34,7 @@ TEST(ScriptNesting, UnboundedNestingIsAnError) {
     TPasCalc Calc;
     // The nesting bound is under test: a slow or busy machine must not meet the clock first.
     Calc.Limits.MaxMilliseconds = 0;
+    Calc.Limits.ThreadStack = &test::ThreadStack;
     Calc.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
       R.Value = P[0].Value;
       return true;
@@ -51,6 +52,7 @@ TEST(ScriptNesting, UnboundedNestingIsAnError) {
 
 TEST(ScriptNesting, RealisticDepthsRun) {
   TPasCalc Calc;
+  Calc.Limits.ThreadStack = &test::ThreadStack;
   TVar Out;
   ASSERT_TRUE(test::RunScript(
       Calc,

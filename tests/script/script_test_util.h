@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "script/pascalc.h"
 
 namespace corvina::script::test {
@@ -28,6 +29,12 @@ inline std::string U8(std::u16string_view S) {
 inline const char* KindName(TValueKind K) {
   static const char* const Names[] = {"Empty", "Integer", "Int64", "Float", "String", "Boolean"};
   return Names[K];
+}
+
+// The calling thread's stack, as the plugin's extended interpreter tells the interpreter of it.
+inline TStackRange ThreadStack() {
+  const platform::StackRange S = platform::CurrentThreadStack();
+  return {S.low, S.high};
 }
 
 // Output before the run is the empty String, as for column scripts.

@@ -76,6 +76,8 @@ TEST(ScriptStack, DeepNestingOnSmallThreadStacksIsAnError) {
         TPasCalc Calc;
         // The nesting bound is under test: a slow or busy machine must not meet the clock first.
         Calc.Limits.MaxMilliseconds = 0;
+        Calc.Limits.ThreadStack = &test::ThreadStack;
+    Calc.Limits.ThreadStack = &test::ThreadStack;
         Calc.SetFunction(u"ID", [](TPasCalc&, TVarList& P, TVar& R) {
           R.Value = P[0].Value;
           return true;
@@ -103,6 +105,7 @@ TEST(ScriptStack, ModestDepthsRunOnSmallThreadStacks) {
     TValue Sum;
     ASSERT_TRUE(RunOnStack(Kb * 1024, [&] {
       TPasCalc Calc;
+      Calc.Limits.ThreadStack = &test::ThreadStack;
       TVar Out;
       Ok = test::RunScript(
           Calc,

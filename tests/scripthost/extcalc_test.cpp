@@ -186,3 +186,26 @@ TEST(ExtPasCalc, RunLimitsFromOptions) {
   TExtPasCalc calc;
   EXPECT_EQ(calc.Limits.MaxSteps, OptionRunLimits(config::Options()).MaxSteps);
 }
+
+// The interpreter learns the calling thread's stack only from its host: the plugin's interpreter
+// lets a script nest as deep as the stack allows, beyond what an unmeasured stack would.
+TEST(ExtPasCalc, NestingFollowsTheThreadsStack) {
+  int local = 0;
+  const auto here = reinterpret_cast<std::uintptr_t>(&local);
+  const script::TStackRange stack = HostThreadStack();
+  EXPECT_LT(stack.Low, here);
+  EXPECT_GT(stack.High, here);
+
+  TExtPasCalc calc;
+  ASSERT_TRUE(calc.Execute(u"FUNCTION COUNT(N); IF N = 0 THEN RESULT := 0 ELSE RESULT := 1 + COUNT(N - 1); "
+                           u"Output := COUNT(150)"))
+      << U8(calc.ErrMsg);
+  script::TVar out;
+  ASSERT_TRUE(calc.VarByName(u"Output", out));
+  EXPECT_EQ(out.Value, script::TValue::Integer(150));
+  // Without the host's answer the same script meets the bound for a small thread's stack.
+  calc.Limits.ThreadStack = nullptr;
+  EXPECT_FALSE(calc.Execute(u"FUNCTION COUNT(N); IF N = 0 THEN RESULT := 0 ELSE RESULT := 1 + COUNT(N - 1); "
+                            u"Output := COUNT(150)"));
+  EXPECT_EQ(calc.ErrCode, script::NestingErrorCode);
+}

@@ -20,6 +20,9 @@
 #include <windows.h>
 
 #include "hostapi/plugcall.h"
+#else
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
 #endif
 
 namespace corvina::tool {
@@ -146,9 +149,8 @@ int ShowViewer(const ViewOptions& o) {
     std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
     return 1;
   }
-  auto load = reinterpret_cast<ListLoadWFn>(reinterpret_cast<void*>(GetProcAddress(lib, "ListLoadW")));
-  g_viewer.close = reinterpret_cast<ListCloseWindowFn>(reinterpret_cast<void*>(GetProcAddress(lib, "ListCloseWindow")));
-  if (load == nullptr || g_viewer.close == nullptr) {
+  ListLoadWFn load = nullptr;
+  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.close)) {
     std::fprintf(stderr, "corvina: the module has no lister exports\n");
     FreeLibrary(lib);
     return 1;
@@ -196,50 +198,36 @@ int ShowViewer(const ViewOptions& o) {
 
 #else
 
-// The GTK 2 functions the host side calls, as plain C signatures (no GTK header: the tool stays
-// free of GUI headers and libraries). Widgets, windows and events travel as void*.
+// The GTK 2 functions the host side calls, typed from GTK's own headers and looked up in GTK
+// loaded at run time (the tool itself links no GUI library).
 struct Gtk {
-  int (*init_check)(int*, char***);
-  void* (*window_new)(int);
-  void (*window_set_title)(void*, const char*);
-  void (*window_set_default_size)(void*, int, int);
-  void* (*layout_new)(void*, void*);
-  void* (*fixed_new)();
-  void (*fixed_put)(void*, void*, int, int);
-  void (*container_add)(void*, void*);
-  void (*widget_show_all)(void*);
-  void (*widget_set_size_request)(void*, int, int);
-  void (*widget_set_usize)(void*, int, int);
-  void (*widget_grab_focus)(void*);
-  void (*widget_destroy)(void*);
-  void (*main)();
-  void (*main_quit)();
-  unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
-  unsigned (*timeout_add)(unsigned, int (*)(void*), void*);
+  decltype(&gtk_init_check) init_check;
+  decltype(&gtk_window_new) window_new;
+  decltype(&gtk_window_set_title) window_set_title;
+  decltype(&gtk_window_set_default_size) window_set_default_size;
+  decltype(&gtk_layout_new) layout_new;
+  decltype(&gtk_fixed_new) fixed_new;
+  decltype(&gtk_fixed_put) fixed_put;
+  decltype(&gtk_container_add) container_add;
+  decltype(&gtk_widget_show_all) widget_show_all;
+  decltype(&gtk_widget_set_size_request) widget_set_size_request;
+  decltype(&gtk_widget_set_usize) widget_set_usize;
+  decltype(&gtk_widget_grab_focus) widget_grab_focus;
+  decltype(&gtk_widget_destroy) widget_destroy;
+  decltype(&gtk_main) main;
+  decltype(&gtk_main_quit) main_quit;
+  decltype(&g_signal_connect_data) signal_connect_data;
+  decltype(&g_timeout_add) timeout_add;
 };
 
-// The start of GdkEventKey and the whole of GtkAllocation, as GTK 2 lays them out.
-struct KeyEventStart {
-  int type;
-  void* window;
-  signed char send_event;
-  uint32_t time;
-  unsigned state;
-  unsigned keyval;
-};
-struct Allocation {
-  int x, y, width, height;
-};
-constexpr unsigned kKeyEscape = 0xFF1B;
-constexpr int kConnectAfter = 1;
-
-template <typename F>
-bool Resolve(platform::LibraryHandle lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(platform::ResolveSymbol(lib, name));
-  return f != nullptr;
+// GTK's checked casts (GTK_WINDOW and the like) are calls into GTK, which the tool does not link.
+template <typename T>
+T* As(GtkWidget* w) {
+  return reinterpret_cast<T*>(w);
 }
 
 bool LoadGtk(platform::LibraryHandle lib, Gtk& g) {
+  using platform::Resolve;
   return Resolve(lib, "gtk_init_check", g.init_check) && Resolve(lib, "gtk_window_new", g.window_new) &&
          Resolve(lib, "gtk_window_set_title", g.window_set_title) &&
          Resolve(lib, "gtk_window_set_default_size", g.window_set_default_size) &&
@@ -262,9 +250,9 @@ constexpr const char16_t* kGtkLibrary = u"libgtk-x11-2.0.so.0";
 // The host's side of one viewer window.
 struct Viewer {
   Gtk gtk{};
-  void* frame = nullptr;   // the top-level window
-  void* parent = nullptr;  // the GtkLayout the lister is put into
-  void* lister = nullptr;  // the plugin's widget
+  GtkWidget* frame = nullptr;   // the top-level window
+  GtkWidget* parent = nullptr;  // the GtkLayout the lister is put into
+  GtkWidget* lister = nullptr;  // the plugin's widget
   ListCloseWindowFn close = nullptr;
   int width = 0, height = 0;
 
@@ -273,7 +261,7 @@ struct Viewer {
     if (lister != nullptr && close != nullptr) close(lister);
     lister = nullptr;
     if (frame != nullptr) {
-      void* f = frame;
+      GtkWidget* f = frame;
       frame = nullptr;
       gtk.widget_destroy(f);
       gtk.main_quit();
@@ -284,7 +272,7 @@ struct Viewer {
 Viewer g_viewer;
 
 // The host sizes the plugin's widget to its container, as Double Commander's ResizeWindow does.
-void OnParentAllocate(void*, Allocation* a, void*) {
+void OnParentAllocate(GtkWidget*, GtkAllocation* a, gpointer) {
   if (g_viewer.lister == nullptr || a == nullptr) return;
   if (a->width == g_viewer.width && a->height == g_viewer.height) return;
   g_viewer.width = a->width;
@@ -293,24 +281,24 @@ void OnParentAllocate(void*, Allocation* a, void*) {
 }
 
 // Keys the lister hands on to its host reach the window.
-int OnKey(void*, KeyEventStart* e, void*) {
-  if (e != nullptr && e->keyval == kKeyEscape) g_viewer.Close();
-  return 1;
+gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  if (e != nullptr && e->keyval == GDK_Escape) g_viewer.Close();
+  return TRUE;
 }
 
-int OnDelete(void*, void*, void*) {
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
   g_viewer.Close();
-  return 1;
+  return TRUE;
 }
 
-int OnTimer(void*) {
+gboolean OnTimer(gpointer) {
   g_viewer.Close();
-  return 0;
+  return FALSE;
 }
 
 template <typename F>
-void Connect(void* w, const char* signal, F handler, int flags = 0) {
-  g_viewer.gtk.signal_connect_data(w, signal, reinterpret_cast<void (*)()>(handler), nullptr, nullptr, flags);
+void Connect(GtkWidget* w, const char* signal, F handler, GConnectFlags flags = GConnectFlags(0)) {
+  g_viewer.gtk.signal_connect_data(w, signal, G_CALLBACK(handler), nullptr, nullptr, flags);
 }
 
 int ShowViewer(const ViewOptions& o) {
@@ -331,9 +319,8 @@ int ShowViewer(const ViewOptions& o) {
     std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
     return 1;
   }
-  auto load = reinterpret_cast<ListLoadWFn>(platform::ResolveSymbol(lib, "ListLoadW"));
-  g_viewer.close = reinterpret_cast<ListCloseWindowFn>(platform::ResolveSymbol(lib, "ListCloseWindow"));
-  if (load == nullptr || g_viewer.close == nullptr) {
+  ListLoadWFn load = nullptr;
+  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.close)) {
     std::fprintf(stderr, "corvina: the module has no lister exports\n");
     return 1;
   }
@@ -342,36 +329,36 @@ int ShowViewer(const ViewOptions& o) {
     std::fprintf(stderr, "corvina: cannot open the display\n");
     return 1;
   }
-  g_viewer.frame = gtk.window_new(0);
+  g_viewer.frame = gtk.window_new(GTK_WINDOW_TOPLEVEL);
   std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.file));
-  gtk.window_set_title(g_viewer.frame, title.c_str());
-  gtk.window_set_default_size(g_viewer.frame, o.width, o.height);
+  gtk.window_set_title(As<GtkWindow>(g_viewer.frame), title.c_str());
+  gtk.window_set_default_size(As<GtkWindow>(g_viewer.frame), o.width, o.height);
   g_viewer.parent = gtk.layout_new(nullptr, nullptr);
   if (o.embedded) {
     // The quick-view panel: the viewer inside other controls of the main window.
-    void* fixed = gtk.fixed_new();
-    gtk.container_add(g_viewer.frame, fixed);
+    GtkWidget* fixed = gtk.fixed_new();
+    gtk.container_add(As<GtkContainer>(g_viewer.frame), fixed);
     gtk.widget_set_size_request(g_viewer.parent, o.width, o.height);
-    gtk.fixed_put(fixed, g_viewer.parent, 0, 0);
+    gtk.fixed_put(As<GtkFixed>(fixed), g_viewer.parent, 0, 0);
   } else {
-    gtk.container_add(g_viewer.frame, g_viewer.parent);
+    gtk.container_add(As<GtkContainer>(g_viewer.frame), g_viewer.parent);
   }
-  Connect(g_viewer.parent, "size-allocate", &OnParentAllocate, kConnectAfter);
-  Connect(g_viewer.frame, "key-press-event", &OnKey, kConnectAfter);
+  Connect(g_viewer.parent, "size-allocate", &OnParentAllocate, G_CONNECT_AFTER);
+  Connect(g_viewer.frame, "key-press-event", &OnKey, G_CONNECT_AFTER);
   Connect(g_viewer.frame, "delete-event", &OnDelete);
   gtk.widget_show_all(g_viewer.frame);
 
-  g_viewer.lister = load(g_viewer.parent, o.file.c_str(), 0);
+  g_viewer.lister = static_cast<GtkWidget*>(load(g_viewer.parent, o.file.c_str(), 0));
   if (g_viewer.lister == nullptr) {
     std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.file).c_str());
-    void* f = g_viewer.frame;
+    GtkWidget* f = g_viewer.frame;
     g_viewer.frame = nullptr;
     gtk.widget_destroy(f);
     return 2;
   }
   gtk.widget_set_usize(g_viewer.lister, o.width, o.height);
   gtk.widget_grab_focus(g_viewer.lister);
-  if (o.closeAfterMs > 0) gtk.timeout_add(static_cast<unsigned>(o.closeAfterMs), &OnTimer, nullptr);
+  if (o.closeAfterMs > 0) gtk.timeout_add(static_cast<guint>(o.closeAfterMs), &OnTimer, nullptr);
   gtk.main();
   return 0;
 }

@@ -27,11 +27,7 @@ struct PixbufApi {
   decltype(&g_error_free) error_free;
 };
 
-template <typename F>
-bool Resolve(platform::LibraryHandle ALibrary, const char* AName, F& AFunction) {
-  AFunction = reinterpret_cast<F>(platform::ResolveSymbol(ALibrary, AName));
-  return AFunction != nullptr;
-}
+using platform::Resolve;
 
 // Loaded once per process and kept: unloading GLib's type system is not supported.
 const PixbufApi* LoadApi() {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/platform.h"
+
 namespace corvina::lister::win32 {
 
 namespace {
@@ -40,12 +42,6 @@ struct TGdiPlusApi {
 
 TGdiPlusApi g_api;
 std::once_flag g_loadOnce;
-
-template <class F>
-bool Resolve(HMODULE lib, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
-  return fn != nullptr;
-}
 
 // One GDI+ session: started for one decoding, shut down when it ends.
 class GdiPlusSession {
@@ -108,8 +104,9 @@ ComOwner<IStream> StreamOnBytes(const uint8_t* data, size_t size) {
 bool LoadGdiPlus() {
   std::call_once(g_loadOnce, [] {
     // Never freed: GDI+ keeps threads and state that must not lose their code.
-    HMODULE lib = LoadLibraryW(L"gdiplus.dll");
+    platform::LibraryHandle lib = platform::LoadLibraryAt(u"gdiplus.dll");
     if (lib == nullptr) return;
+    using platform::Resolve;
     // In this order, stopping at the first one missing. GdipDisposeImage releases each decoded
     // GDI+ bitmap (and the stream it holds) before the session shuts down.
     g_api.Loaded = Resolve(lib, "GdiplusStartup", g_api.GdiplusStartup) &&
