@@ -260,7 +260,11 @@ uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId());
 StackRange CurrentThreadStack() {
   // The top of the running stack is in the thread's information block (switched with a fiber);
   // the bottom is the base of the reservation the running frame lies in.
+  // GCC 12 takes mingw's inline segment read in NtCurrentTeb for an access to a zero-length array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
   const auto top = reinterpret_cast<std::uintptr_t>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
+#pragma GCC diagnostic pop
   MEMORY_BASIC_INFORMATION info{};
   if (VirtualQuery(&info, &info, sizeof info) != sizeof info || info.AllocationBase == nullptr) return {};
   // The lowest pages of the reservation are the guard page and the pages the system keeps for

@@ -351,7 +351,7 @@ std::u16string FormatText(std::u16string_view AFormat, const std::vector<TValue>
     if (!Open) {
       if (C == u'%') {
         Open = true;
-        Placeholder = u"%";
+        Placeholder.assign(1, u'%');
       } else {
         Out += C;
       }
@@ -401,7 +401,9 @@ void ReplaceAll(std::u16string& S, const std::u16string& Token, const std::u16st
 }
 
 std::u16string Token(char16_t Letter, size_t Length) {
-  return u"%" + std::u16string(Length, Letter);
+  std::u16string T(Length + 1, Letter);
+  T[0] = u'%';
+  return T;
 }
 
 // Milliseconds / ADivisor rounded up when the fractional part of the quotient, held as a double,

@@ -538,7 +538,9 @@ TEST(BoundedReport, ViewsRunUnderTheScriptLimitsOfTheOptions) {
     ASSERT_GE(lines.size(), 1u) << c.what;
     EXPECT_EQ(lines.back()->FName, u"Script error") << c.what;
     EXPECT_EQ(U8(lines.back()->FData).rfind(c.lastData, 0), 0u) << c.what << ": " << U8(lines.back()->FData);
-    if (c.linesBefore == 1) EXPECT_EQ(lines.size(), 2u) << c.what;
+    if (c.linesBefore == 1) {
+      EXPECT_EQ(lines.size(), 2u) << c.what;
+    }
     else EXPECT_LT(lines.size(), 5000u) << c.what;
   }
 }

@@ -181,7 +181,8 @@ namespace {
 // The Unix path of a Windows path, through Wine's own kernel32 export.
 std::string UnixPath(const std::u16string& path) {
   using Fn = char*(__cdecl*)(const wchar_t*);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (fn == nullptr) return {};
   char* unix = fn(reinterpret_cast<const wchar_t*>(path.c_str()));
   if (unix == nullptr) return {};

@@ -22,9 +22,11 @@ void AddId(TPasCalc& C) {
 std::u16string FanOut(TPasCalc&, const std::u16string& Name) {
   const int N = std::stoi(std::string(Name.begin() + 1, Name.end()));
   if (N == 0) return u"X := 1;";
-  const std::string Lower = "L" + std::to_string(N - 1);
-  const std::u16string L(Lower.begin(), Lower.end());
-  return u"INCLUDE '" + L + u"'; INCLUDE '" + L + u"';";
+  std::u16string L(1, u'L');
+  for (char C : std::to_string(N - 1)) L += static_cast<char16_t>(C);
+  std::u16string Text;
+  for (int I = 0; I < 2; ++I) Text.append(u"INCLUDE '").append(L).append(u"';").append(I == 0 ? u" " : u"");
+  return Text;
 }
 
 void ExpectSound(TPasCalc& Calc) {

@@ -158,7 +158,9 @@ TEST_F(Preview, FiveHundredThumbnailsLeaveNoHandle) {
     ++made;
     DeleteObject(bmp);
     // A deleted bitmap is gone: the handle was a new object, not one the module still uses.
-    if (i < 2) EXPECT_EQ(GetObjectType(bmp), 0u);
+    if (i < 2) {
+      EXPECT_EQ(GetObjectType(bmp), 0u);
+    }
   }
   EXPECT_EQ(made, 500);
   EXPECT_EQ(module_.AllLive(), before);
