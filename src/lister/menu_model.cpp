@@ -57,8 +57,8 @@ int32_t TMenuModel::CheckedView() const {
   return 0;
 }
 
-TCommand MenuCommand(uintptr_t AWParam) {
-  const int32_t id = static_cast<int32_t>(AWParam & 0xFFFF);
+TCommand MenuCommand(int32_t AID) {
+  const int32_t id = AID;
   if (id == kCopyDataID) return {ckCopyValues};
   if (id == kCopyAllID) return {ckCopyAll};
   if (id == kStandardViewID) return {ckStandardView, id};
@@ -72,13 +72,13 @@ TCommand HostCommand(int32_t ACommand) {
   return {};
 }
 
-TKeyAction KeyAction(int32_t AVirtualKey, bool ACtrlDown, bool AAltDown, bool AEmbedded) {
-  if (AVirtualKey == vkEscape && !AEmbedded) return kaCloseHost;
-  if (AVirtualKey == vkC) {
+TKeyAction KeyAction(TKey AKey, bool ACtrlDown, bool AAltDown, bool AEmbedded) {
+  if (AKey == kyEscape && !AEmbedded) return kaCloseHost;
+  if (AKey == kyC) {
     if (!ACtrlDown) return kaNone;
     return AAltDown ? kaCopyAll : kaCopyValues;
   }
-  if (AVirtualKey == vkN) return kaNone;
+  if (AKey == kyN) return kaNone;
   return kaPassToHost;
 }
 

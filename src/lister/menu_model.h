@@ -99,41 +99,46 @@ struct TCommand {
   bool operator==(const TCommand&) const = default;
 };
 
-// WM_COMMAND by the low 16 bits of its first parameter: 1001, 1002, 10000, and 10001 to 10999
-// (the identifiers views can have); anything else is ignored.
-TCommand MenuCommand(uintptr_t AWParam);
+// A menu item chosen, by its identifier (on Windows the low 16 bits of WM_COMMAND's first
+// parameter): 1001, 1002, 10000, and 10001 to 10999 (the identifiers views can have); anything
+// else is ignored.
+TCommand MenuCommand(int32_t AID);
 // ListSendCommand: lc_copy copies the values, lc_selectall selects all; others are ignored.
 TCommand HostCommand(int32_t ACommand);
 
 // ---- keyboard -----------------------------------------------------------------------------------
 
-// Windows virtual-key codes; the GTK layer maps its key values onto them.
-inline constexpr int32_t vkEscape = 0x1B;
-inline constexpr int32_t vkC = 0x43;
-inline constexpr int32_t vkN = 0x4E;
+// A key as the core names it: the keys with rules of their own, and every other key. Each window
+// layer maps its toolkit's key codes onto these.
+enum TKey : uint8_t { kyOther, kyEscape, kyC, kyN };
+struct TModifiers {
+  bool Ctrl = false;
+  bool Alt = false;
+  bool Shift = false;
+};
 
 enum TKeyAction : uint8_t {
   kaNone,          // swallowed
-  kaCloseHost,     // post WM_CLOSE (0, 0) to the host window
+  kaCloseHost,     // the host window closes (Win32: WM_CLOSE posted to it)
   kaCopyValues,    // copy the values of the selected lines
   kaCopyAll,       // copy names and values
-  kaPassToHost,    // post WM_KEYDOWN with the same key and 0 to the host window
+  kaPassToHost,    // the key goes to the host window (Win32: WM_KEYDOWN posted with it and 0)
 };
 
-// WM_KEYDOWN; the key never reaches the list box itself. Escape closes a lister window of its
-// own and goes to the host when embedded in the quick-view panel; Ctrl+C copies values,
-// Ctrl+Alt+C names and values, C without Ctrl and N do nothing; every other key goes to the host.
-TKeyAction KeyAction(int32_t AVirtualKey, bool ACtrlDown, bool AAltDown, bool AEmbedded);
+// A key pressed; it never reaches the list itself. Escape closes a lister window of its own and
+// goes to the host when embedded in the quick-view panel; Ctrl+C copies values, Ctrl+Alt+C names
+// and values, C without Ctrl and N do nothing; every other key goes to the host.
+TKeyAction KeyAction(TKey AKey, bool ACtrlDown, bool AAltDown, bool AEmbedded);
 
 // ---- mouse --------------------------------------------------------------------------------------
 
 enum TMouseEvent : uint8_t {
-  meMove,         // WM_MOUSEMOVE
-  meLeftDown,     // WM_LBUTTONDOWN
-  meLeftDouble,   // WM_LBUTTONDBLCLK
-  meRightDown,    // WM_RBUTTONDOWN
-  meContextMenu,  // WM_CONTEXTMENU
-  meScroll,       // WM_VSCROLL, WM_MOUSEWHEEL
+  meMove,
+  meLeftDown,
+  meLeftDouble,
+  meRightDown,
+  meContextMenu,  // the request for the context menu (on Windows after the right button's release)
+  meScroll,       // the scroll bar or the wheel
 };
 
 enum TMouseAction : uint8_t {
@@ -147,7 +152,7 @@ enum TMouseAction : uint8_t {
 
 struct TMouseDecision {
   TMouseAction Action = maNone;
-  bool Consume = false;  // false: the message then goes to the list box's previous procedure
+  bool Consume = false;  // false: the toolkit's own handling follows (the list box's procedure)
   bool operator==(const TMouseDecision&) const = default;
 };
 

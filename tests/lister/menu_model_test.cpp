@@ -138,7 +138,7 @@ TEST(MenuModel, ViewsPastTheLastIdentifierGetNoItem) {
 
 TEST(Commands, MenuAndHostCommands) {
   struct Case {
-    uintptr_t wparam;
+    int32_t id;
     TCommand command;
   } menu[] = {
       {1001, {ckCopyValues}},
@@ -148,11 +148,11 @@ TEST(Commands, MenuAndHostCommands) {
       {10999, {ckView, 10999}},
       {11000, {ckNone}},  // the disabled version item
       {11001, {ckNone}},
-      {0x00012711, {ckView, 10001}},  // the notification code in the high word is not looked at
+      {-10001, {ckNone}},
       {1003, {ckNone}},
       {0, {ckNone}},
   };
-  for (const auto& c : menu) EXPECT_EQ(MenuCommand(c.wparam), c.command) << c.wparam;
+  for (const auto& c : menu) EXPECT_EQ(MenuCommand(c.id), c.command) << c.id;
   struct HostCase {
     int32_t command;
     TCommandKind kind;
@@ -166,29 +166,28 @@ TEST(Commands, MenuAndHostCommands) {
 }
 
 TEST(Keyboard, DecisionTable) {
-  constexpr int32_t vkDown = 0x28, vkF3 = 0x72;
   struct Case {
-    int32_t key;
+    TKey key;
     bool ctrl, alt, embedded;
     TKeyAction action;
   } cases[] = {
-      {vkEscape, false, false, false, kaCloseHost},
-      {vkEscape, true, false, false, kaCloseHost},
-      {vkEscape, false, false, true, kaPassToHost},
-      {vkC, true, false, false, kaCopyValues},
-      {vkC, true, false, true, kaCopyValues},
-      {vkC, true, true, false, kaCopyAll},
-      {vkC, false, false, false, kaNone},
-      {vkC, false, true, false, kaNone},
-      {vkN, false, false, false, kaNone},
-      {vkN, true, false, true, kaNone},
-      {vkDown, false, false, false, kaPassToHost},
-      {vkF3, false, false, true, kaPassToHost},
-      {'A', true, false, false, kaPassToHost},
+      {kyEscape, false, false, false, kaCloseHost},
+      {kyEscape, true, false, false, kaCloseHost},
+      {kyEscape, false, false, true, kaPassToHost},
+      {kyC, true, false, false, kaCopyValues},
+      {kyC, true, false, true, kaCopyValues},
+      {kyC, true, true, false, kaCopyAll},
+      {kyC, false, false, false, kaNone},
+      {kyC, false, true, false, kaNone},
+      {kyN, false, false, false, kaNone},
+      {kyN, true, false, true, kaNone},
+      {kyOther, false, false, false, kaPassToHost},
+      {kyOther, false, false, true, kaPassToHost},
+      {kyOther, true, false, false, kaPassToHost},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KeyAction(c.key, c.ctrl, c.alt, c.embedded), c.action)
-        << c.key << " ctrl " << c.ctrl << " alt " << c.alt << " embedded " << c.embedded;
+        << int(c.key) << " ctrl " << c.ctrl << " alt " << c.alt << " embedded " << c.embedded;
 }
 
 TEST(Mouse, DecisionTable) {

@@ -59,6 +59,8 @@ TEST(ScriptBudget, RunawayScriptsStopAtTheStepLimit) {
     Calc.OnGetInclude = FanOut;
     Calc.Limits.MaxSteps = 20000;
     Calc.Limits.MaxMilliseconds = 0;
+    // The recursion is 60 deep: the thread's whole stack lets it meet the step limit first.
+    Calc.Limits.ThreadStack = &test::ThreadStack;
     EXPECT_FALSE(Calc.Execute(Case.Script));
     EXPECT_EQ(Calc.ErrCode, StepLimitErrorCode);
     EXPECT_EQ(U8(Calc.ErrMsg), U8(StepLimitErrorMsg));
