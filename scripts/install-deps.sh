@@ -12,11 +12,12 @@ SUDO=""
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libpugixml-dev googletest libgtest-dev libbenchmark-dev
       libmediainfo0v5 libmediainfo-dev libsqlite3-0 libsqlite3-dev
-      libgdk-pixbuf-2.0-dev libgtk2.0-dev)
+      libgdk-pixbuf-2.0-dev libgtk2.0-dev qtbase5-dev)
 if [ "$want_tests" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64
          libz-mingw-w64-dev wine wine64 wine32:i386 xvfb xauth ffmpeg
-         dpkg-dev tcl doublecmd-gtk openbox xdotool xclip zip unzip libxml2-utils file)
+         dpkg-dev tcl doublecmd-gtk openbox xdotool xclip zip unzip libxml2-utils file
+         libqt5pas1)  # the binding library of Double Commander's Qt build, unpacked by the Qt e2e run
 fi
 
 if [ "$want_tests" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then

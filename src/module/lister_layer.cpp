@@ -1,13 +1,19 @@
 // The export of a Linux window layer module: the table Corvina.wlx calls (module/window_layer.h).
-// Each entry catches everything: no exception, whatever its origin, may unwind into Corvina.wlx or
+// Built once per toolkit (CORVINA_LAYER_QT5 picks the Qt 5 layer, else GTK 2). Each entry catches everything: no exception, whatever its origin, may unwind into Corvina.wlx or
 // the host.
 #include "content/plugin.h"
 #include "hostapi/listplug.h"
-#include "lister/gtk2/lister_exports.h"
 #include "module/window_layer.h"
 
+#ifdef CORVINA_LAYER_QT5
+#include "lister/qt5/lister_exports.h"
+namespace window = corvina::lister::qt5;
+#define CORVINA_LAYER_TOOLKIT "qt5"
+#else
+#include "lister/gtk2/lister_exports.h"
 namespace window = corvina::lister::gtk2;
 #define CORVINA_LAYER_TOOLKIT "gtk2"
+#endif
 
 namespace {
 

@@ -21,8 +21,9 @@ struct TWindowLayer {
   // The file name of the module that loaded the layer: its configuration, language file and log
   // are the ones beside that name (Corvina.xml, not corvina-gtk2.xml). Called once, first.
   void (*Attach)(const char16_t* AModuleFileName);
-  // Does this process run the toolkit's application with its display open (a QApplication; GTK
-  // initialised on an open display)? Only then may Load be called.
+  // Is the host an application of this toolkit (a QApplication exists; GTK is initialised on an
+  // open display)? Only then may Load be called, and then no other layer is asked: the parent
+  // is this toolkit's, or no window is made.
   int32_t (*HostRuns)();
   // The lister exports. Load checks the parent once more: a widget of the toolkit that can hold
   // the report's widget, or no window. Close, SendCommand and SearchText leave alone any pointer

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# End-to-end check of the lister in a real host: Double Commander (GTK2) under Xvfb and openbox,
-# with Corvina.wlx registered as a user registers it (the module's own detect string) and the
-# sample configuration beside it, opens fixtures in its viewer (F3). For each file the report is
+# End-to-end check of the lister in a real host: Double Commander (the installed GTK 2 build, or
+# with CORVINA_E2E_DOUBLECMD the Qt 5 build doublecmd_qt_lister_e2e.sh unpacks) under Xvfb and
+# openbox, with Corvina.wlx registered as a user registers it (the module's own detect string) and
+# the sample configuration beside it, opens fixtures in its viewer (F3), one of them under a name
+# outside ASCII. The host must load the window layer of its own toolkit, never the other's. For each file the report is
 # read back through the host (Ctrl+A, Ctrl+C: the host's lc_selectall and lc_copy) and compared
 # with `corvina report` of the same file; then every view of the sample is chosen in turn through
-# the context menu and compared the same way, a line is searched through the host's find dialog, and Escape closes the viewer. Last, the
-# quick-view panel (Ctrl+Q) must show the report (its header colour on the screen).
+# the context menu and compared the same way, a line is searched through the host's find dialog,
+# and Escape closes the viewer. Last, the quick-view panel (Ctrl+Q) must show the report (its
+# header colour on the screen), and the host quits cleanly.
 #
 # Usage: doublecmd_lister_e2e.sh MODULE_DIR CORVINA_TOOL
 #   MODULE_DIR holds the built Corvina.wlx and its window layers; CORVINA_TOOL is the built `corvina`.
@@ -16,6 +19,8 @@
 #   CORVINA_E2E_KEEP=1        keep the temporary folder and print its path
 #   CORVINA_E2E_SCREENSHOT=F  save a PNG of the viewer showing song.mp3 (for the README; needs ffmpeg)
 #   CORVINA_E2E_FIXTURES      the folder of the fixtures (default: fixtures/media)
+#   CORVINA_E2E_DOUBLECMD     the host program (default: doublecmd, the installed GTK 2 build)
+#   CORVINA_E2E_TOOLKIT       the host's toolkit, gtk2 (default) or qt5: the layer it must load
 set -u
 set -o pipefail
 
@@ -23,10 +28,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 fixtures=${CORVINA_E2E_FIXTURES:-$repo/fixtures/media}
 sample=$repo/dist/Corvina.Sample.xml
-# The files the viewer opens, in the order the panel lists them.
-files=(clip.mp4 movie.mkv song.mp3)
+# The files the viewer opens, in the order the panel lists them; the last is song.mp3 again under a
+# name outside ASCII.
+files=(clip.mp4 movie.mkv song.mp3 "Песня café.mp3")
+doublecmd=${CORVINA_E2E_DOUBLECMD:-doublecmd}
+toolkit=${CORVINA_E2E_TOOLKIT:-gtk2}
+case $toolkit in
+  gtk2) other_layer=corvina-qt5.so ;;
+  qt5) other_layer=corvina-gtk2.so ;;
+  *) echo "CORVINA_E2E_TOOLKIT must be gtk2 or qt5" >&2; exit 1 ;;
+esac
 
 e2e_name=e2e_doublecmd_lister
+[ "$toolkit" = gtk2 ] || e2e_name=e2e_doublecmd_lister_$toolkit
 source "$here/e2e_lib.sh"
 
 [ $# -eq 2 ] || { echo "usage: $0 MODULE_DIR CORVINA_TOOL" >&2; exit 1; }
@@ -49,7 +63,8 @@ cp "$module" "$plugdir/Corvina.wlx" || fail "cannot copy the module"
 # The window layers Corvina.wlx loads from beside itself.
 cp "$1"/corvina-*.so "$plugdir/" || fail "no window layer beside the module"
 cp "$sample" "$plugdir/Corvina.xml" || fail "cannot copy the sample configuration"
-for f in "${files[@]}"; do cp "$fixtures/$f" "$media/" || fail "no fixture $f"; done
+for f in "${files[@]:0:3}"; do cp "$fixtures/$f" "$media/" || fail "no fixture $f"; done
+cp "$fixtures/song.mp3" "$media/${files[3]}" || fail "no fixture song.mp3"
 
 # The detect string Double Commander stores when a user adds the plugin: the module's own.
 detect=$(python3 - "$plugdir/Corvina.wlx" <<'EOF'
@@ -87,7 +102,8 @@ expect() {  # FILE [report options...]: the values of every line, as lc_copy aft
 # ---- X server, window manager, Double Commander ----
 start_display 1280x900
 
-doublecmd --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
+[ "$doublecmd" = doublecmd ] || [ -x "$doublecmd" ] || fail "no host program at $doublecmd"
+"$doublecmd" --config-dir="$work/config" >"$work/doublecmd.log" 2>&1 &
 dc_pid=$!
 pids+=($dc_pid)
 window_named() {  # the first visible window of Double Commander whose title is exactly TITLE
@@ -140,6 +156,12 @@ for i in "${!files[@]}"; do
   if ! grep -qF "$plugdir/Corvina.wlx" "/proc/$dc_pid/maps"; then
     status=1; say "$file: the viewer did not load the lister module"
   fi
+  if ! grep -qF "$plugdir/corvina-$toolkit.so" "/proc/$dc_pid/maps"; then
+    status=1; say "$file: the lister module did not load its $toolkit window layer"
+  fi
+  if grep -qF "$plugdir/$other_layer" "/proc/$dc_pid/maps"; then
+    status=1; say "$file: the lister module loaded $other_layer into a $toolkit host"
+  fi
   if [ "$file" = song.mp3 ] && [ -n "${CORVINA_E2E_SCREENSHOT:-}" ] && command -v ffmpeg >/dev/null; then
     sleep 1  # the report is painted a moment after the window shows
     xdotool mousemove 0 0 >/dev/null 2>&1
@@ -177,8 +199,14 @@ for i in "${!files[@]}"; do
     xdotool mousemove --window "$viewer" $((WIDTH / 2)) $((HEIGHT - 60)) click 3 >/dev/null 2>&1
     sleep 0.4
     keys Down Down Down Right Return
-    # The host's find dialog: the line found is the one selected, so Ctrl+C copies its value.
-    keys F7
+    # The host's find dialog: the line found is the one selected, so Ctrl+C copies its value. The
+    # Qt build loses its viewer's hotkeys (F7) while the plugin has focus, as it loses Escape;
+    # its menus still open by their Alt keys: Edit, then Find below Copy and Select All.
+    if [ "$toolkit" = qt5 ]; then
+      keys alt+e Down Down Down Return
+    else
+      keys F7
+    fi
     sleep 0.5
     snap find
     xdotool type --delay 20 "matroska" >/dev/null 2>&1
@@ -219,8 +247,15 @@ else
 fi
 
 # Quit as a user does: the lister module stays loaded to the end and must not crash the host.
+# The Qt build 1.0.10 itself often ignores Alt+X ("Ambiguous shortcut overload"): then its main
+# window is closed through the window manager (Alt+F4), as a user would.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys alt+x
+if ! wait_for 3 dc_exited && grep -q 'Ambiguous shortcut overload: Alt+X' "$work/doublecmd.log"; then
+  say "the host ignored Alt+X (its own ambiguous shortcut): closing its main window"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  keys alt+F4
+fi
 if wait_for 20 dc_exited; then
   wait "$dc_pid"
   dc_status=$?

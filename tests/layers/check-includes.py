@@ -6,13 +6,14 @@ Rules:
   a rank (media and db; content and lister) do not include each other.
 - hostapi/ (the hosts' plugin interfaces) includes nothing of ours; the layers that answer or call
   the host (content, lister, module) and every host side (tools, tests, bench, fuzz) may include it.
-- The lister's portable core never includes its window folders (lister/win32/, lister/gtk2/).
+- The lister's portable core never includes its window folders (lister/win32/, lister/gtk2/,
+  lister/qt5/).
 - script/ (the interpreter) includes only itself: its hosts hand it what it must know of the
   system (the calling thread's stack), so it needs no platform/.
 - Only src/platform/ and the lister's window folders include OS or GUI headers: a system header
   is either the C or C++ standard library or one of the portable libraries named below.
   Test files that stand in for a foreign library or drive a window from the host's side are
-  listed by name (or live in a win32/ or gtk2/ folder of tests/).
+  listed by name (or live in a win32/, gtk2/ or qt5/ folder of tests/).
 - tools/modulehost/ (the host side of the module) speaks only hostapi/ and platform/.
 - Nothing includes module/: hosts reach the module only through its exports.
 - tests/support/ (what the test and benchmark programs share) is for tests/ and bench/ only.
@@ -30,7 +31,7 @@ LAYER_RANK = {
     "scripthost": 5, "content": 6, "lister": 6, "module": 7,
 }
 HOSTAPI_USERS = {"content", "lister", "module"}
-WINDOW_FOLDERS = ("src/lister/win32/", "src/lister/gtk2/")
+WINDOW_FOLDERS = ("src/lister/win32/", "src/lister/gtk2/", "src/lister/qt5/")
 
 STD_CXX = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
@@ -58,8 +59,10 @@ OS_HEADER_TEST_FILES = {
     "tests/media/mediainfo_double.c",
     # A stand-in for SQLite lacking an entry point.
     "tests/db/sqlite_lacking_exec.c",
-    # corvina view: the host's window around the lister's, as the file manager makes it.
+    # corvina view: the host's window around the lister's, as the file manager makes it (GTK 2,
+    # Win32, and Qt 5 in a module of its own).
     "tools/corvina/cmd_view.cpp",
+    "tools/corvina/view_qt5.cpp",
     # A stand-in for MediaInfo that notices calls after its teardown at process end.
     "tests/module_exports/mediainfo_teardown_double.c",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
@@ -90,7 +93,7 @@ def os_headers_allowed(rel):
         return True
     if rel in OS_HEADER_TEST_FILES:
         return True
-    return rel.startswith("tests/") and ("/win32/" in rel or "/gtk2/" in rel)
+    return rel.startswith("tests/") and ("/win32/" in rel or "/gtk2/" in rel or "/qt5/" in rel)
 
 
 def check_quoted(rel, target, root):
@@ -134,7 +137,7 @@ def check_quoted(rel, target, root):
     if layer == "script" and top != "script":
         return "the interpreter includes another layer: " + target
     if top == layer:
-        if layer == "lister" and target.startswith(("lister/win32/", "lister/gtk2/")) \
+        if layer == "lister" and target.startswith(("lister/win32/", "lister/gtk2/", "lister/qt5/")) \
                 and not rel.startswith(WINDOW_FOLDERS):
             return "the lister's core includes a window layer: " + target
         return None

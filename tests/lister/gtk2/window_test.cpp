@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/lister_window_cases.h"
+
 namespace {
 
 const char* Env(const char* name, const char* fallback) {
@@ -38,22 +40,11 @@ std::u16string U16(const std::string& s) {
   return r;
 }
 
-// Colours the pixels are checked against (configuration order: red in the high byte).
-const char kDisplay[] =
-    "<HeaderHeight>30</HeaderHeight><Header2Height>24</Header2Height><LineHeight>20</LineHeight>"
-    "<CoverLineHeight>100</CoverLineHeight>"
-    "<HeaderBackColor>$203040</HeaderBackColor><Header2BackColor>$405060</Header2BackColor>"
-    "<LineBackColor>$E0F0E0</LineBackColor><LineBackColorSecond>$E0E0F0</LineBackColorSecond>"
-    "<BackColor>$FFFFF0</BackColor><CoverLineBackColor>$102010</CoverLineBackColor>"
-    "<HighlightBackColor>$800000</HighlightBackColor><HighlightTextColor>$FFFFFF</HighlightTextColor>";
-
-const char kViews[] =
-    "<view name='Short' extensions='mkv'><![CDATA["
-    "LineAddHeader('General'); LineAddField('Format'); LineAddField('Title');"
-    "LineAddHeader('Video', 2); LineAddField('Width', 'Video');"
-    "]]></view>"
-    "<view name='Cover' extensions='mp3'><![CDATA[LineAddHeader('Tags'); LineAddField('Title'); "
-    "LineAddCover('Cover', 200);]]></view>";
+using corvina::lister::testing::kAll;
+using corvina::lister::testing::kRowY;
+using corvina::lister::testing::kValues;
+using corvina::lister::testing::kWindowDisplay;
+using corvina::lister::testing::kWindowViews;
 
 using LoadWFn = GtkWidget* (*)(void*, const char16_t*, int32_t);
 using LoadFn = GtkWidget* (*)(void*, const char*, int32_t);
@@ -92,7 +83,7 @@ struct Module {
   static Module& Get() {
     static Module m(std::string("<?xml version='1.0' encoding='UTF-8'?><corvina><options><MediaInfoPath>") +
                     Env("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT) +
-                    "</MediaInfoPath></options><listeroptions><display>" + kDisplay + "</display><views>" + kViews +
+                    "</MediaInfoPath></options><listeroptions><display>" + kWindowDisplay + "</display><views>" + kWindowViews +
                     "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
     return m;
   }
@@ -103,7 +94,7 @@ struct Module {
                     "</MediaInfoPath></options><listeroptions><display>"
                     "<LineBackColor>$E0F0E0</LineBackColor><LineBackColorSecond>$E0E0F0</LineBackColorSecond>"
                     "<Header2BackColor>$405060</Header2BackColor></display><views>" +
-                    kViews + "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
+                    kWindowViews + "</views><options><AutoViewMode>true</AutoViewMode></options></listeroptions></corvina>");
     return m;
   }
   // A second copy of the module in a folder of its own, whose configuration cannot be read.
@@ -376,13 +367,8 @@ struct BoxWatch {
   }
 };
 
-// The rows of the Short view of movie.mkv with the test's heights: header 30, four rows of 20 and
-// 24 (the sub-header), so row i's middle is at these y.
-constexpr double kRowY[] = {15, 40, 60, 82, 104};
 // A copy of nothing replaces the clipboard's text with an empty one, which GTK reads as none.
 const char kEmptyCopy[] = "<none>";
-const char kValues[] = "Matroska\r\nCorvina test movie\r\n320 pixel\r\n";
-const char kAll[] = "General\r\nFormat : Matroska\r\nTitle : Corvina test movie\r\nVideo\r\nWidth : 320 pixel\r\n";
 
 TEST_F(GtkListerTest, LivesInTheHostsLayoutAndGoesWithEitherSide) {
   GtkWidget* w = Open("movie.mkv");
