@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# corvina view on Linux as a user runs it (on the display in DISPLAY): the lister's GTK window
-# opens for a media file, Escape in it closes it and the tool ends with status 0.
-# Usage: check-view-gtk.sh CORVINA FILE
+# corvina view on Linux as a user runs it (on the display in DISPLAY): the lister's window (GTK 2,
+# or the toolkit the options name) opens for a media file, Escape in it closes it and the tool ends
+# with status 0.
+# Usage: check-view-gtk.sh CORVINA FILE [VIEW OPTION...]
 # Exit status: 0 as expected, 1 otherwise, 77 skipped (no xdotool).
 set -u
 command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
 tool=$1 file=$2
-"$tool" view "$file" --size 500x300 &
+shift 2
+"$tool" view "$file" --size 500x300 "$@" &
 pid=$!
 name="Corvina - $(basename "$file")"
 for _ in $(seq 100); do

@@ -12,6 +12,9 @@
 
 #include "commands.h"
 #include "plugin_folder.h"
+#ifndef _WIN32
+#include "view_qt5.h"
+#endif
 #include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -34,6 +37,7 @@ struct ViewOptions {
   std::u16string config;
   std::u16string module;
   bool embedded = false;
+  std::string toolkit;  // Linux: "gtk2" or "qt5"; empty for the first that loads
   int width = 900, height = 640;
   int closeAfterMs = 0;  // 0: until the user closes it
 };
@@ -43,6 +47,16 @@ int Parse(const std::vector<std::string>& args, ViewOptions& o) {
     const std::string& a = args[i];
     if (a == "--embedded") {
       o.embedded = true;
+#ifndef _WIN32
+    } else if (a == "--toolkit") {
+      const std::string* v = OptionValue(args, i);
+      if (v == nullptr) return 2;
+      if (*v != "gtk2" && *v != "qt5") {
+        std::fprintf(stderr, "corvina: --toolkit takes gtk2 or qt5\n");
+        return 2;
+      }
+      o.toolkit = *v;
+#endif
     } else if (a == "--config" || a == "--module" || a == "--size" || a == "--close-after") {
       const std::string* v = OptionValue(args, i);
       if (v == nullptr) return 2;
@@ -246,6 +260,7 @@ using ListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
 using ListCloseWindowFn = void (*)(void*);
 
 constexpr const char16_t* kGtkLibrary = u"libgtk-x11-2.0.so.0";
+constexpr const char16_t* kQtViewModule = u"corvina-view-qt5.so";
 
 // The host's side of one viewer window.
 struct Viewer {
@@ -301,16 +316,16 @@ void Connect(GtkWidget* w, const char* signal, F handler, GConnectFlags flags = 
   g_viewer.gtk.signal_connect_data(w, signal, G_CALLBACK(handler), nullptr, nullptr, flags);
 }
 
-int ShowViewer(const ViewOptions& o) {
-  PluginFolder folder;
-  std::string error;
-  if (!folder.Prepare(o.module, o.config, false, u"Corvina.wlx", error)) {
-    std::fprintf(stderr, "corvina: %s\n", error.c_str());
-    return 1;
-  }
-  // Both kept loaded: GTK cannot be unloaded, nor the lister's window layer it loads.
+// GTK 2 loaded and its functions found; null when it is not installed. Kept loaded: GTK cannot
+// be unloaded, nor the lister's window layer that comes with it.
+platform::LibraryHandle LoadGtkLibrary() {
   platform::LibraryHandle gtkLib = platform::LoadLibraryAt(kGtkLibrary);
-  if (gtkLib == nullptr || !LoadGtk(gtkLib, g_viewer.gtk)) {
+  if (gtkLib != nullptr && LoadGtk(gtkLib, g_viewer.gtk)) return gtkLib;
+  return nullptr;
+}
+
+int ShowGtkViewer(const ViewOptions& o, const PluginFolder& folder) {
+  if (LoadGtkLibrary() == nullptr) {
     std::fprintf(stderr, "corvina: cannot load GTK 2 (%s)\n", text::Utf16ToUtf8(kGtkLibrary).c_str());
     return 1;
   }
@@ -363,6 +378,40 @@ int ShowViewer(const ViewOptions& o) {
   return 0;
 }
 
+// The Qt viewer host, a module beside the tool (view_qt5.h); null when it or Qt is not there.
+TQtViewEntry LoadQtViewer() {
+  platform::LibraryHandle lib = platform::LoadLibraryAt(platform::FolderOf(platform::ModuleFileName()) + kQtViewModule);
+  return lib != nullptr ? reinterpret_cast<TQtViewEntry>(platform::ResolveSymbol(lib, kQtViewSymbol)) : nullptr;
+}
+
+int ShowQtViewer(const ViewOptions& o, const PluginFolder& folder, TQtViewEntry view) {
+  if (view == nullptr) {
+    std::fprintf(stderr, "corvina: cannot load the Qt 5 viewer (%s beside corvina, and Qt 5 Widgets)\n",
+                 text::Utf16ToUtf8(kQtViewModule).c_str());
+    return 1;
+  }
+  const std::string module = text::Utf16ToUtf8(folder.ModulePath());
+  const std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.file));
+  TQtViewRequest request{module.c_str(), o.file.c_str(), title.c_str(), o.width, o.height, o.embedded ? 1 : 0,
+                         o.closeAfterMs};
+  return view(&request);
+}
+
+// The toolkit the user named, or else the first that loads: GTK 2, then Qt 5.
+int ShowViewer(const ViewOptions& o) {
+  PluginFolder folder;
+  std::string error;
+  if (!folder.Prepare(o.module, o.config, false, u"Corvina.wlx", error)) {
+    std::fprintf(stderr, "corvina: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.toolkit == "gtk2") return ShowGtkViewer(o, folder);
+  if (o.toolkit == "qt5") return ShowQtViewer(o, folder, LoadQtViewer());
+  if (LoadGtkLibrary() != nullptr) return ShowGtkViewer(o, folder);
+  if (TQtViewEntry view = LoadQtViewer()) return ShowQtViewer(o, folder, view);
+  std::fprintf(stderr, "corvina: neither GTK 2 nor Qt 5 can be loaded to show the window\n");
+  return 1;
+}
 #endif
 
 }  // namespace
