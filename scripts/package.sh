@@ -89,7 +89,7 @@ need() { [ -f "$1" ] || { echo "package.sh: $1 is missing (build it, or run with
 # Files every set carries: the sample configuration, the language file, the guide, the licences
 # of what the module loads or links.
 common_files=(dist/Corvina.Sample.xml dist/Corvina.lng)
-doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-clip.png docs/lister-doublecmd.png)
+doc_files=(docs/guide.md docs/lister-movie.png docs/lister-song.png docs/lister-clip.png docs/lister-doublecmd.png docs/lister-doublecmd-qt.png)
 licence_files=(dist/licenses/MediaInfoLib.txt dist/licenses/SQLite.txt dist/licenses/pugixml.txt)
 for f in "${common_files[@]}" "${doc_files[@]}" "${licence_files[@]}"; do need "$f"; done
 # Every build's files are there before an earlier run's sets are removed.
@@ -157,6 +157,8 @@ if [ -f "$linux_bin/Corvina.wlx" ] && nm -D --defined-only "$linux_bin/Corvina.w
   done
   [ "${#linux_layers[@]}" -gt 0 ] || { echo "package.sh: Corvina.wlx without a window layer beside it" >&2; exit 1; }
 fi
+# corvina view's Qt 5 window (the tool itself links no GUI library).
+[ -f "$linux_bin/corvina-view-qt5.so" ] && linux_layers+=("$linux_bin/corvina-view-qt5.so")
 arch=$(dpkg --print-architecture)
 
 # The tarball: one folder to unpack anywhere; corvina finds the module beside itself.

@@ -30,6 +30,7 @@ Corvina.lng
 doc/guide.md
 doc/lister-clip.png
 doc/lister-doublecmd.png
+doc/lister-doublecmd-qt.png
 doc/lister-movie.png
 doc/lister-song.png
 licenses/MediaInfoLib.txt
@@ -139,8 +140,18 @@ if [ -f "$deb" ]; then
   for dep in libmediainfo0v5 libsqlite3-0 python3 libc6 libstdc++6 libpugixml1v5; do
     [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "the package does not depend on $dep ($depends)"
   done
+  # The lister's window layers and corvina view's Qt window link their toolkits: those are only
+  # recommended, so that either build of Double Commander installs without the other's toolkit.
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for gui in libgtk2.0-0 libqt5widgets5; do
+    [[ ", $depends," == *", $gui"[\ ,]* ]] && fail "the package depends on $gui ($depends)"
+    [[ ", $recommends," == *", $gui"[\ ,]* ]] || fail "the package does not recommend $gui ($recommends)"
+  done
   root=$work/root
   dpkg-deb -x "$deb" "$root"
+  for f in Corvina.wlx corvina-gtk2.so corvina-qt5.so corvina-view-qt5.so; do
+    [ -f "$root/usr/lib/corvina/$f" ] || fail "the package lacks /usr/lib/corvina/$f"
+  done
   for f in usr/bin/corvina usr/bin/corvina-doublecmd usr/lib/corvina/Corvina.wdx usr/lib/corvina/Corvina.Sample.xml \
            usr/lib/corvina/Corvina.lng usr/share/doc/corvina/copyright usr/share/doc/corvina/guide.md; do
     [ -e "$root/$f" ] || fail "the package lacks /$f"
@@ -169,7 +180,7 @@ if "$register" register --config-dir "$cfg" --plugin-dir "$plug" >"$work/reg.txt
   xmllint --noout "$cfg/doublecmd.xml" || fail "the registered doublecmd.xml is not well-formed"
   cmp -s "$cfg/doublecmd.xml.bak" "$real" || fail "doublecmd.xml.bak is not the file before the change"
   # Taking our entries out again by hand gives back the original bytes: nothing else was touched.
-  # The lister is registered too when the package has one (the Linux lister links GTK 2).
+  # The lister is registered too when the package has one.
   has_lister=0
   [ -f "$plug/Corvina.wlx" ] && has_lister=1
   python3 - "$cfg/doublecmd.xml" "$real" "$plug" "$has_lister" <<'EOF' || fail "registering changed more than the plugin's entries"
@@ -197,6 +208,10 @@ if lister:
 sys.exit(0 if new == old else 1)
 EOF
   for f in Corvina.wdx Corvina.Sample.xml Corvina.lng; do [ -f "$plug/$f" ] || fail "register did not put $f into the plugin folder"; done
+  # One Corvina.wlx for both builds of Double Commander: the window layers it loads go beside it.
+  if [ $has_lister = 1 ]; then
+    for f in corvina-gtk2.so corvina-qt5.so; do [ -f "$plug/$f" ] || fail "register did not put $f beside Corvina.wlx"; done
+  fi
   # The registered module works from the user's folder, and keeps the user's configuration.
   "$build_tool" values --module "$plug/Corvina.wdx" "$fixture" >"$work/plug-values.txt" 2>&1 || fail "the registered module does not answer"
   echo '<!-- mine -->' >>"$plug/Corvina.xml"
