@@ -36,7 +36,7 @@ run_preset() {
 # Native: every test, with AddressSanitizer and UndefinedBehaviorSanitizer.
 run_preset linux ""
 # The threaded tests once more under ThreadSanitizer.
-run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests" -R "Thread|Concurrent"
+run_preset linux-tsan "corvina_module module_tests media_thread_tests log_tests content_read_ahead_tests" -R "Thread|Concurrent"
 # A real host: Double Commander under Xvfb with the optimized module; and the interpreter's
 # tests in the optimized build (its nesting bound on small thread stacks).
 run_preset linux-release "corvina_module corvina_lister_module corvina script_tests" -L "e2e|script"

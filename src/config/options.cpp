@@ -72,6 +72,12 @@ void ReadOptions(XmlNode node) {
     o.ScriptStepLimit = std::max(0, ReadChildInteger(node, "ScriptStepLimit", 0));
     o.ScriptTimeLimit = std::max(0, ReadChildInteger(node, "ScriptTimeLimit", 0));
     o.ScriptStringLimit = std::max(0, ReadChildInteger(node, "ScriptStringLimit", 0));
+    // A negative count means nothing sensible: the automatic choice. More threads than the
+    // library could use are as many as it can.
+    const int32_t threads = ReadChildInteger(node, "ReadAheadThreads", kReadAheadAutomatic);
+    o.ReadAheadThreads = threads < 0 ? kReadAheadAutomatic : std::min(threads, kMaxReadAheadThreads);
+    const int32_t limit = ReadChildInteger(node, "ReadAheadLimit", kDefaultReadAheadLimit);
+    o.ReadAheadLimit = limit < 0 ? kDefaultReadAheadLimit : limit;
   }
   o.Formats = FormatsMatchForm(formats);
   o.MediaInfoPath = ExpandOptionPath(o.MediaInfoPathText);

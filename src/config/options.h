@@ -12,6 +12,10 @@
 
 namespace corvina::config {
 
+inline constexpr int32_t kReadAheadAutomatic = -1;
+inline constexpr int32_t kMaxReadAheadThreads = 64;
+inline constexpr int32_t kDefaultReadAheadLimit = 2000;
+
 struct TOptions {
   std::u16string Formats;  // match form: ".AVI|.DIVX|...|"
   bool UseBase = false;
@@ -35,6 +39,11 @@ struct TOptions {
   int32_t ScriptStepLimit = 0;
   int32_t ScriptTimeLimit = 0;
   int32_t ScriptStringLimit = 0;
+  // Reading a folder's other files ahead on worker threads: 0 off, 1 to kMaxReadAheadThreads
+  // that many, kReadAheadAutomatic (empty, left out or unreadable) as the drive suits.
+  int32_t ReadAheadThreads = kReadAheadAutomatic;
+  // The most files of a folder read ahead from the one asked for; 0 reads nothing ahead.
+  int32_t ReadAheadLimit = kDefaultReadAheadLimit;
 };
 
 extern const char16_t* const kDefaultFormats;

@@ -4,10 +4,14 @@
 // Threads: the host asks from its UI thread and from background threads at once. MediaInfo
 // parses a file on the calling thread's own library instance with no lock of ours held, so files
 // are parsed in parallel; only publishing a file's values to the shared sources and interpreter,
-// the cache and the formula evaluation run under valueLock, one request at a time.
+// the cache and the formula evaluation run under valueLock, one request at a time. Worker
+// threads read a folder's other files ahead (read_ahead.h); they never touch the shared values,
+// the interpreter or valueLock.
 #include "content/plugin.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,6 +27,7 @@
 #include "hostapi/contplug.h"
 #include "content/evaluate.h"
 #include "content/fields.h"
+#include "content/read_ahead.h"
 #include "log/threaded_log.h"
 #include "media/codepage.h"
 #include "media/library_options.h"
@@ -64,6 +69,9 @@ struct ContentState {
   std::mutex threadsLock;
   std::unordered_map<uint32_t, std::unique_ptr<ThreadFile>> threads;
 
+  // Last, so that it goes first: its workers use everything above.
+  std::unique_ptr<ReadAhead> Ahead;
+
   ThreadFile& ThisThread() {
     uint32_t id = platform::CurrentThreadId();
     std::lock_guard<std::mutex> lock(threadsLock);
@@ -86,6 +94,8 @@ StateList* g_states = nullptr;
 void Publish(std::unique_ptr<ContentState> state) {
   std::lock_guard<std::mutex> lock(g_retiredLock);
   if (g_states == nullptr) g_states = new StateList;
+  // The state replaced reads nothing more ahead: its workers end with their current file.
+  if (ContentState* old = g_state.load(); old != nullptr && old->Ahead) old->Ahead->Cancel();
   g_state.store(state.get());
   g_states->push_back(std::move(state));
 }
@@ -174,6 +184,22 @@ std::string AnsiCut(std::u16string_view V, int32_t maxlen) {
   return best;
 }
 
+// At process exit with the module loaded (Linux' exit handlers): the workers may be inside
+// MediaInfo, whose statics the exit handlers registered before this one are about to destroy.
+// Every queue is dropped and the reads in flight are waited for, within one bound for all.
+void StopReadAheadAtExit() {
+  std::lock_guard<std::mutex> lock(g_retiredLock);
+  if (g_states == nullptr) return;
+  for (auto& st : *g_states)
+    if (st->Ahead) st->Ahead->Cancel();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadAheadStopMs);
+  for (auto& st : *g_states) {
+    if (!st->Ahead) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    st->Ahead->Stop(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+  }
+}
+
 // Steps 6 to 13 of the sequence on a state whose log and options are in place. An error raised
 // by a step ends the sequence there; what was built before it stays usable.
 void BuildState(ContentState& st, config::XmlNode root, const std::u16string& mediaInfoPath) {
@@ -195,6 +221,10 @@ void BuildState(ContentState& st, config::XmlNode root, const std::u16string& me
   st.Database = SetupDatabase(*st.FieldHost);
   ReadColumns(config::ChildElement(root, "columns"), *st.FieldHost, *st.Calc,
               [&](const std::string& name) { return st.Services->Replaces.ListExists(text::Utf8ToUtf16(name)); });
+  const auto& opts = config::Options();
+  if (opts.ReadAheadThreads != 0 && opts.ReadAheadLimit > 0)
+    st.Ahead = std::make_unique<ReadAhead>(*st.MediaLibrary, *st.FieldHost, st.Database.get(), opts.ReadAheadThreads,
+                                           opts.ReadAheadLimit, StopReadAheadAtExit);
 }
 
 }  // namespace
@@ -276,7 +306,24 @@ void FinalizePlugin(ModuleEnd how) {
       g_states = nullptr;
     }
     if (states) {
+      // The workers first, all within one bound: each finishes at most its current file. A
+      // worker stuck longer (a share that went away) keeps its whole state alive, unreleased,
+      // and the module mapped (pinned once its read outlasted the bound), so that it touches
+      // nothing freed when it comes back; its result is dropped.
+      for (auto& st : *states)
+        if (st->Ahead) st->Ahead->Cancel();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadAheadStopMs);
       for (auto& st : *states) {
+        if (!st->Ahead) continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!st->Ahead->Stop(static_cast<int>(std::max<int64_t>(left.count(), 0)))) {
+          DebugLog(u"A read ahead did not end in time: its state is left to it.");
+          (void)st.release();
+        }
+      }
+      for (auto& st : *states) {
+        if (!st) continue;
         std::lock_guard<std::mutex> valueLock(st->valueLock);
         st->Database.reset();
       }
@@ -352,6 +399,32 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
   const auto& sources = st->FieldHost->FSources;
   bool refresh = false;
 
+  // Values read from MediaInfo, by this thread or by a worker: published as a read of this
+  // thread (the interpreter's variables are not cleared on this path) and stored when stored is
+  // set (a worker has stored its own).
+  auto answerRead = [&](std::vector<std::u16string> values, bool store) {
+    std::lock_guard<std::mutex> lock(st->valueLock);
+    PublishValues(*st, values);
+    if (values.size() < sources.size())
+      for (size_t i = values.size(); i < sources.size(); ++i) values.push_back(sources[i]->FValue);
+    if (store && st->Database && st->Database->On()) {
+      // A row that cannot be written is the cache's concern; the value is answered all the same.
+      const int64_t stored = StoredFileTime(T, platform::CurrentFileTime());
+      if (refresh) st->Database->Refresh(S, N, values, stored);
+      else st->Database->StoreNew(S, N, values, stored);
+    }
+    st->MediaLibrary->SetThreadFileName(N);
+    st->valuesFile = N;
+    mine.file = N;
+    mine.values = std::move(values);
+    mine.fromCache = false;
+    return Evaluate(*st, N, FieldIndex, UnitIndex, V);
+  };
+
+  // Read ahead by a worker this session: as if read here.
+  if (st->Ahead)
+    if (auto row = st->Ahead->Rows().Get(N, S, T)) return answerRead(std::move(*row), false);
+
   // Whether the cache is on is the cache's own state: it may go off, or move to memory, while
   // requests run. A lookup that cannot be done leaves the request to MediaInfo, as with the cache
   // off: the cache only saves time and must never cost a value.
@@ -377,38 +450,19 @@ int32_t ComputeValue(ContentState* st, const std::u16string& N, int32_t FieldInd
     }
   }
 
+  std::vector<std::u16string> values;
+  // A file a worker is reading is waited for; one no worker has started is read here at once,
+  // and the folder's other files are read ahead meanwhile.
+  if (st->Ahead && st->Ahead->Request(N, S, T, values)) return answerRead(std::move(values), false);
+
   // Parsing happens on this thread's own MediaInfo instance, outside the shared lock.
   if (!st->MediaLibrary->LoadFile(N)) return ft_fileerror;
-  std::vector<std::u16string> values;
-  values.reserve(sources.size());
   try {
-    for (const auto& s : sources) {
-      std::u16string v = st->MediaLibrary->GetValue(text::Utf8ToUtf16(s->FMLFieldName),
-                                                    static_cast<media::TMIStreamKind>(s->FContext), s->FStreamID,
-                                                    media::Info_Text);
-      if (s->FPostProcess & ptFixCodepage) v = media::RepairCodepage(v);
-      values.push_back(std::move(v));
-    }
+    ReadSourceValues(*st->MediaLibrary, *st->FieldHost, values);
   } catch (...) {
     // The sources after the failing one keep their previous values.
   }
-
-  std::lock_guard<std::mutex> lock(st->valueLock);
-  PublishValues(*st, values);
-  if (values.size() < sources.size())
-    for (size_t i = values.size(); i < sources.size(); ++i) values.push_back(sources[i]->FValue);
-  if (st->Database && st->Database->On()) {
-    // A row that cannot be written is the cache's concern; the value is answered all the same.
-    const int64_t stored = StoredFileTime(T, platform::CurrentFileTime());
-    if (refresh) st->Database->Refresh(S, N, values, stored);
-    else st->Database->StoreNew(S, N, values, stored);
-  }
-  st->MediaLibrary->SetThreadFileName(N);
-  st->valuesFile = N;
-  mine.file = N;
-  mine.values = std::move(values);
-  mine.fromCache = false;
-  return Evaluate(*st, N, FieldIndex, UnitIndex, V);
+  return answerRead(std::move(values), true);
 }
 
 }  // namespace

@@ -74,6 +74,20 @@ std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix);
 // Removes a folder with everything in it; false when anything remained.
 bool RemoveTree(const std::u16string& path);
 
+// ---- drives -------------------------------------------------------------------------------------
+
+// What kind of storage holds a path, as far as reading many files of it at once is concerned.
+enum class DriveKind {
+  Fixed,        // a local fixed drive without seek penalty (SSD, NVMe, RAM disk), or unknown
+  SeekPenalty,  // a local drive whose head must move between files (a spinning disk)
+  Removable,    // a removable drive (USB stick, card, optical disc)
+  Network,      // a share (UNC path or mapped drive on Windows; NFS, SMB/CIFS, SSHFS, FUSE on Linux)
+};
+// The kind of the drive that holds path (a file or a folder, which must exist on Linux; on
+// Windows the drive letter or UNC form decides). Fixed when the system cannot tell. May touch
+// the device (Windows asks a fixed drive for its seek penalty): ask once per folder, not per file.
+DriveKind DriveKindOf(const std::u16string& path);
+
 // ---- environment --------------------------------------------------------------------------------
 
 // Value of an environment variable; nullopt when it is not set.
@@ -141,6 +155,41 @@ uint32_t CurrentThreadId();
 // cannot tell. A caller checks that its own frame lies inside: code running on a stack of its own
 // (a fiber, a signal stack) is outside it. Costs system calls (on Linux the main thread's answer
 // reads /proc/self/maps): ask only when it matters.
+// The number of processors the process may run on; at least 1.
+unsigned ProcessorCount();
+
+// A thread the module starts for work of its own, and must see finished before its code goes
+// away. Join tells when the thread runs no code of this module any more: on Windows the work runs
+// on a thread of the system's pool, which signals the end only once the function has returned
+// into the system's code (FreeLibrary may unmap the module right after, while the loader lock
+// keeps an ending thread of the module's own waiting); on Linux the thread is joined.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  // A thread not joined is left to run; what it uses must outlive it (see PinModule).
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  // Runs fn(arg) on a new thread; false when none could be started.
+  bool Start(void (*fn)(void*), void* arg);
+  // Waits at most timeoutMs for the thread to end; true once it has (also when never started).
+  bool Join(int timeoutMs);
+
+ private:
+  void* FImpl = nullptr;
+};
+
+// Runs fn when the process ends through exit() with this module still loaded, before the exit
+// handlers registered earlier: those of every library loaded before this call (MediaInfo's
+// statics among them) run after fn. Also run, after the module's unload notification, when the
+// module is unloaded. On Windows nothing is registered: the process end stops every thread first.
+void RunAtProcessExit(void (*fn)());
+
+// Keeps this module mapped until the process ends, whatever the host unloads: for a worker that
+// is stuck in a system call (a share whose server went away) and cannot be joined in time.
+// Idempotent; never call it from the module's own unload notification.
+void PinModule();
+
 struct StackRange {
   std::uintptr_t low = 0;
   std::uintptr_t high = 0;

@@ -11,7 +11,10 @@
 #include <pthread.h>
 #include <limits.h>
 #include <locale.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
@@ -25,6 +28,10 @@
 #include <mutex>
 
 #include "platform/text.h"
+
+// The C++ runtime's registration of exit handlers, and this module's own handle for it.
+extern "C" int __cxa_atexit(void (*handler)(void*), void* arg, void* dso);
+extern "C" void* __dso_handle __attribute__((visibility("hidden")));
 
 namespace corvina::platform {
 
@@ -278,6 +285,70 @@ bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
 
 bool DeleteFileAt(const std::u16string& path) { return ::unlink(Native(path).c_str()) == 0; }
 
+// ---- drives -------------------------------------------------------------------------------------
+
+namespace {
+
+// File systems whose every open and read is a round trip to another machine (or, for FUSE, to a
+// process that may be one: SSHFS, rclone, a NAS client), by the magic numbers of statfs(2).
+bool IsNetworkFileSystem(unsigned long magic) {
+  switch (magic) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB (smbfs)
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (SSHFS and every other FUSE mount)
+    case 0x01021997UL:  // 9P (v9fs)
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // kAFS
+    case 0x00C36400UL:  // Ceph
+    case 0x73757245UL:  // Coda
+    case 0x0BD00BD0UL:  // Lustre
+    case 0x47504653UL:  // GPFS
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first line of a small sysfs file, without its line end; nullopt when it cannot be read.
+std::optional<std::string> ReadSysValue(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) return std::nullopt;
+  char buf[32] = {};
+  const bool ok = std::fgets(buf, sizeof buf, f) != nullptr;
+  std::fclose(f);
+  if (!ok) return std::nullopt;
+  std::string v = buf;
+  while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+  return v;
+}
+
+}  // namespace
+
+DriveKind DriveKindOf(const std::u16string& path) {
+  const std::string p = Native(path);
+  struct statfs fs;
+  if (::statfs(p.c_str(), &fs) == 0 && IsNetworkFileSystem(static_cast<unsigned long>(fs.f_type)))
+    return DriveKind::Network;
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return DriveKind::Fixed;
+  // The block device of the file system; a partition's queue settings are its disk's.
+  char link[64];
+  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+  char resolved[PATH_MAX];
+  if (::realpath(link, resolved) == nullptr) return DriveKind::Fixed;  // tmpfs, overlay, ...: no disk
+  std::string device = resolved;
+  if (!ReadSysValue(device + "/queue/rotational")) {
+    const size_t slash = device.rfind('/');
+    if (slash == std::string::npos) return DriveKind::Fixed;
+    device.resize(slash);
+  }
+  if (ReadSysValue(device + "/removable").value_or("0") == "1") return DriveKind::Removable;
+  if (ReadSysValue(device + "/queue/rotational").value_or("0") == "1") return DriveKind::SeekPenalty;
+  return DriveKind::Fixed;
+}
+
 std::optional<std::u16string> GetEnvVar(const std::u16string& name) {
   if (name.empty() || name.find(u'=') != std::u16string::npos) return std::nullopt;
   const char* v = std::getenv(text::Utf16ToUtf8(name).c_str());
@@ -423,6 +494,98 @@ ScopedUtf8ThreadLocale::ScopedUtf8ThreadLocale() {
 
 ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {
   if (FPrevious != nullptr) uselocale(static_cast<locale_t>(FPrevious));
+}
+
+unsigned ProcessorCount() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+namespace {
+
+struct WorkerImpl {
+  pthread_t thread{};
+  void (*fn)(void*) = nullptr;
+  void* arg = nullptr;
+  bool joined = false;
+};
+
+void* RunWorker(void* p) {
+  auto* w = static_cast<WorkerImpl*>(p);
+  w->fn(w->arg);
+  return nullptr;
+}
+
+}  // namespace
+
+WorkerThread::~WorkerThread() {
+  auto* w = static_cast<WorkerImpl*>(FImpl);
+  if (w == nullptr) return;
+  if (w->joined) {
+    delete w;
+    return;
+  }
+  // Still running: it keeps its record (the thread reads it) and ends on its own.
+  ::pthread_detach(w->thread);
+}
+
+bool WorkerThread::Start(void (*fn)(void*), void* arg) {
+  if (FImpl != nullptr) return false;
+  auto* w = new WorkerImpl;
+  w->fn = fn;
+  w->arg = arg;
+  if (::pthread_create(&w->thread, nullptr, RunWorker, w) != 0) {
+    delete w;
+    return false;
+  }
+  FImpl = w;
+  return true;
+}
+
+bool WorkerThread::Join(int timeoutMs) {
+  auto* w = static_cast<WorkerImpl*>(FImpl);
+  if (w == nullptr || w->joined) return true;
+  struct timespec until;
+  ::clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += timeoutMs / 1000;
+  until.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  if (::pthread_timedjoin_np(w->thread, nullptr, &until) != 0) return false;
+  w->joined = true;
+  return true;
+}
+
+namespace {
+void RunExitHandler(void* fn) { reinterpret_cast<void (*)()>(fn)(); }
+}  // namespace
+
+void RunAtProcessExit(void (*fn)()) {
+  // The statics of this file that a thread of fn's may still use are made first, so that their
+  // destructors are registered before fn and run after it (the UTF-8 locale of every
+  // MediaInfo_Open, the character set of every conversion).
+  Utf8Locale();
+  AnsiCharset();
+  // Registered for this module's own handle: a dlclose runs it and never leaves it behind
+  // pointing into unmapped code.
+  __cxa_atexit(RunExitHandler, reinterpret_cast<void*>(fn), &__dso_handle);
+}
+
+void PinModule() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&PinModule), &info) == 0 || info.dli_fname == nullptr) return;
+    // A reference that is never given back, on an object marked never to be unloaded.
+    ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }

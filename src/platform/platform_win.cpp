@@ -1,5 +1,6 @@
 // Windows implementation of the operating-system services (see platform.h).
 #include <windows.h>
+#include <winioctl.h>
 
 #include <vector>
 
@@ -173,6 +174,51 @@ bool AppendToExistingFile(const std::u16string& path, std::string_view bytes) {
 
 bool DeleteFileAt(const std::u16string& path) { return DeleteFileW(W(path)) != 0; }
 
+// ---- drives -------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the fixed drive X: reports a seek penalty (a spinning disk). A drive that cannot be
+// asked (no access to the volume, an older driver, Wine) counts as without.
+bool IncursSeekPenalty(wchar_t letter) {
+  const wchar_t volume[] = {L'\\', L'\\', L'.', L'\\', letter, L':', 0};
+  // No access rights are needed to query a storage property.
+  ScopedFile h(CreateFileW(volume, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h.ok()) return false;
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceSeekPenaltyProperty;
+  query.QueryType = PropertyStandardQuery;
+  DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
+  DWORD got = 0;
+  if (!DeviceIoControl(h.h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer, &got,
+                       nullptr) ||
+      got < sizeof answer)
+    return false;
+  return answer.IncursSeekPenalty != FALSE;
+}
+
+}  // namespace
+
+DriveKind DriveKindOf(const std::u16string& path) {
+  std::u16string p = AbsolutePath(path);
+  if (p.rfind(u"\\\\?\\UNC\\", 0) == 0) return DriveKind::Network;
+  if (p.rfind(u"\\\\?\\", 0) == 0 || p.rfind(u"\\\\.\\", 0) == 0) p = p.substr(4);
+  else if (p.rfind(u"\\\\", 0) == 0) return DriveKind::Network;
+  if (p.size() < 2 || p[1] != u':') return DriveKind::Fixed;
+  const wchar_t root[] = {static_cast<wchar_t>(p[0]), L':', L'\\', 0};
+  switch (GetDriveTypeW(root)) {
+    case DRIVE_REMOTE:
+      return DriveKind::Network;
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+      return DriveKind::Removable;
+    case DRIVE_FIXED:
+      return IncursSeekPenalty(root[0]) ? DriveKind::SeekPenalty : DriveKind::Fixed;
+    default:
+      return DriveKind::Fixed;
+  }
+}
+
 std::optional<std::u16string> GetEnvVar(const std::u16string& name) {
   if (name.empty()) return std::nullopt;
   std::vector<wchar_t> buf(256);
@@ -254,6 +300,79 @@ bool SystemLibraryAvailable(const std::u16string&) {
 // Windows file functions take UTF-16 names; the C library's locale plays no part.
 ScopedUtf8ThreadLocale::ScopedUtf8ThreadLocale() {}
 ScopedUtf8ThreadLocale::~ScopedUtf8ThreadLocale() {}
+
+unsigned ProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned n = 0;
+    for (DWORD_PTR m = process; m != 0; m &= m - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1u;
+}
+
+namespace {
+
+struct WorkerImpl {
+  PTP_WORK work = nullptr;
+  HANDLE done = nullptr;  // set by the pool once the callback has returned
+  void (*fn)(void*) = nullptr;
+  void* arg = nullptr;
+  bool joined = false;
+};
+
+VOID CALLBACK RunWorker(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_WORK) {
+  auto* w = static_cast<WorkerImpl*>(context);
+  // The pool then starts another thread for other work instead of waiting for this one.
+  CallbackMayRunLong(instance);
+  SetEventWhenCallbackReturns(instance, w->done);
+  w->fn(w->arg);
+}
+
+}  // namespace
+
+WorkerThread::~WorkerThread() {
+  auto* w = static_cast<WorkerImpl*>(FImpl);
+  if (w == nullptr || !w->joined) return;  // a worker still running keeps its record
+  CloseThreadpoolWork(w->work);
+  CloseHandle(w->done);
+  delete w;
+}
+
+bool WorkerThread::Start(void (*fn)(void*), void* arg) {
+  if (FImpl != nullptr) return false;
+  auto* w = new WorkerImpl;
+  w->fn = fn;
+  w->arg = arg;
+  w->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (w->done != nullptr) w->work = CreateThreadpoolWork(RunWorker, w, nullptr);
+  if (w->work == nullptr) {
+    if (w->done != nullptr) CloseHandle(w->done);
+    delete w;
+    return false;
+  }
+  SubmitThreadpoolWork(w->work);
+  FImpl = w;
+  return true;
+}
+
+bool WorkerThread::Join(int timeoutMs) {
+  auto* w = static_cast<WorkerImpl*>(FImpl);
+  if (w == nullptr || w->joined) return true;
+  if (WaitForSingleObject(w->done, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return false;
+  w->joined = true;
+  return true;
+}
+
+void RunAtProcessExit(void (*)()) {}
+
+void PinModule() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&PinModule), &self);
+}
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(GetCurrentThreadId()); }
 

@@ -225,6 +225,33 @@ TEST(Options, ReadOnceDefaultsAndKeys) {
   ResetOptionsForTesting();
 }
 
+// ReadAheadThreads: empty, left out, unreadable or negative is automatic; 0 off; above the most
+// the library could use is that most. ReadAheadLimit: a negative limit is the default.
+TEST(Options, ReadAheadKeys) {
+  struct Case {
+    const char* xml;
+    int32_t threads, limit;
+  } cases[] = {
+      {"", kReadAheadAutomatic, kDefaultReadAheadLimit},
+      {"<ReadAheadThreads></ReadAheadThreads>", kReadAheadAutomatic, kDefaultReadAheadLimit},
+      {"<ReadAheadThreads>0</ReadAheadThreads><ReadAheadLimit>0</ReadAheadLimit>", 0, 0},
+      {"<ReadAheadThreads>3</ReadAheadThreads><ReadAheadLimit>50</ReadAheadLimit>", 3, 50},
+      {"<ReadAheadThreads>64</ReadAheadThreads>", 64, kDefaultReadAheadLimit},
+      {"<ReadAheadThreads>1000</ReadAheadThreads><ReadAheadLimit>-5</ReadAheadLimit>", 64, kDefaultReadAheadLimit},
+      {"<ReadAheadThreads>-2</ReadAheadThreads><ReadAheadLimit>many</ReadAheadLimit>", kReadAheadAutomatic,
+       kDefaultReadAheadLimit},
+      {"<ReadAheadThreads>four</ReadAheadThreads>", kReadAheadAutomatic, kDefaultReadAheadLimit},
+  };
+  for (const auto& c : cases) {
+    ResetOptionsForTesting();
+    auto d = Doc(std::string("<r><options>") + c.xml + "</options></r>");
+    ReadOptions(ChildElement(d.Root(), "options"));
+    EXPECT_EQ(Options().ReadAheadThreads, c.threads) << c.xml;
+    EXPECT_EQ(Options().ReadAheadLimit, c.limit) << c.xml;
+  }
+  ResetOptionsForTesting();
+}
+
 TEST(Names, IsValidConfigName) {
   for (const char* ok : {"A", "B_2", "3d", "_", "Width"}) EXPECT_TRUE(IsValidConfigName(ok)) << ok;
   for (const char* bad : {"", "Bit Rate", "Gr\xC3\xB6\xC3\x9F" "e", "a-b", "a.b"}) EXPECT_FALSE(IsValidConfigName(bad)) << bad;

@@ -67,6 +67,10 @@ OS_HEADER_TEST_FILES = {
     "tests/module_exports/mediainfo_teardown_double.c",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
     "tests/module_exports/host_arguments_test.cpp",
+    # Makes a FIFO among the files of a folder read ahead.
+    "tests/content/read_ahead_test.cpp",
+    # The benchmark's file system with a round trip: a FUSE passthrough (its own program).
+    "bench/content/slow_fs.c",
     # Makes threads with the small stacks a host may give its workers.
     "tests/script/stack_test.cpp",
 }

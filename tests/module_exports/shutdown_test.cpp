@@ -69,3 +69,14 @@ TEST_F(Shutdown, NoLibraryCallAfterItsTeardown) {
   Run(u"return", library);
   Run(u"unload", library);
 }
+
+// The process ends, with and without unloading the module, while workers read the folder's
+// other files ahead: the exit handlers stop them before MediaInfo's statics go, the unload
+// joins them, and neither hangs or crashes.
+TEST_F(Shutdown, ProcessEndsWhileWorkersReadAhead) {
+  Prepare(corvina::testing::MediaInfoLibrary());
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(platform::CopyFileNoOverwrite(corvina::testing::FixturesDir() + u"hdr.mkv",
+                                              f_.Path(text::U16("film" + std::to_string(100 + i) + ".mkv"))));
+  for (int run = 0; run < 4 && !HasFailure(); ++run) Run(run % 2 ? u"unload" : u"return");
+}
