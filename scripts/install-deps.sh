@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the builds and tests need. Safe to run again.
-# Usage: scripts/install-deps.sh [--tests]   (--tests adds the Windows/Wine test tool chain)
+# Usage: scripts/install-deps.sh [--tests] [--bench]
+#   --tests adds the Windows/Wine test tool chain; --bench what only the benchmarks use (ffmpeg
+#   for their media, libfuse3 for the read-ahead benchmark's file system with a round trip).
 set -euo pipefail
 want_tests=0
-[ "${1:-}" = "--tests" ] && want_tests=1
+want_bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) want_tests=1 ;;
+    --bench) want_bench=1 ;;
+  esac
+done
 
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -18,6 +26,10 @@ if [ "$want_tests" = 1 ]; then
          libz-mingw-w64-dev wine wine64 wine32:i386 xvfb xauth ffmpeg
          dpkg-dev tcl doublecmd-gtk openbox xdotool xclip zip unzip libxml2-utils file
          libqt5pas1)  # the binding library of Double Commander's Qt build, unpacked by the Qt e2e run
+fi
+
+if [ "$want_bench" = 1 ]; then
+  pkgs+=(ffmpeg libfuse3-dev)
 fi
 
 if [ "$want_tests" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
