@@ -21,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How often an idle worker looks whether a read has got stuck.
-constexpr auto kSuperviseEvery = std::chrono::milliseconds(500);
 // Registrations of the exit handler: one per listing, so that it runs before the statics a
 // library made while reading, up to this many (each costs a little memory until the process ends).
 constexpr int kMaxExitRegistrations = 16;
@@ -132,7 +130,12 @@ ReadAhead::ReadAhead(media::TMediaLibrary& library, const TFieldHost& host, Valu
       FThreadsOption(threadsOption),
       FLimit(limit),
       FProcessors(platform::ProcessorCount()),
-      FExitHandler(exitHandler) {}
+      FExitHandler(exitHandler) {
+  // The threads library's clock is looked up here, on the host's thread, by a first timed wait
+  // (see Work): never by a worker while an unload holds the loader lock.
+  std::unique_lock<std::mutex> lock(FLock);
+  FReady.wait_for(lock, std::chrono::milliseconds(1));
+}
 
 ReadAhead::~ReadAhead() { Stop(kReadAheadStopMs); }
 
@@ -211,12 +214,11 @@ void ReadAhead::Work(Worker& me) {
   while (!FStopping) {
     std::optional<Task> task = NextTaskLocked();
     if (!task) {
-      FWake.wait_for(lock, kSuperviseEvery);
-      if (SuperviseLocked()) {
-        lock.unlock();
-        platform::PinModule();
-        lock.lock();
-      }
+      // No timed wait here: the threads library of the Windows builds looks up its clock (which
+      // takes the loader lock) the first time a thread waits with a time, and an unload holding
+      // that lock would then wait for this worker while it holds FLock. Reads that hang are
+      // noticed by the host's requests and by each worker between its files.
+      FWake.wait(lock);
       continue;
     }
     me.reading = true;
@@ -235,6 +237,11 @@ void ReadAhead::Work(Worker& me) {
       --task->folder->reading;
       FReady.notify_all();
     }
+    if (SuperviseLocked()) {
+      lock.unlock();
+      platform::PinModule();
+      lock.lock();
+    }
   }
 }
 
@@ -249,7 +256,14 @@ void ReadAhead::List(const std::shared_ptr<Folder>& folder) {
   }
   std::vector<std::u16string> names = platform::ListFiles(folder->path);
   std::erase_if(names, [&](const std::u16string& n) { return !config::FormatsTest(n); });
-  std::sort(names.begin(), names.end(), NameOrder);
+  {
+    // Each name's key once, not once per comparison: a folder may hold 100,000 files.
+    std::vector<std::pair<std::u16string, std::u16string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& n : names) keyed.emplace_back(text::AsciiUpper(n), std::move(n));
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+  }
   // The host asks in name order from the file it asked first; the files before it come last.
   const size_t from = static_cast<size_t>(std::lower_bound(names.begin(), names.end(), requested, NameOrder) - names.begin());
   std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(from), names.end());

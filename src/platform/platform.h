@@ -173,6 +173,8 @@ class WorkerThread {
   // Runs fn(arg) on a new thread; false when none could be started.
   bool Start(void (*fn)(void*), void* arg);
   // Waits at most timeoutMs for the thread to end; true once it has (also when never started).
+  // The function must have been told to return first: on Windows a work item the system has
+  // not begun yet is taken out of its queue, and one that begins meanwhile is waited for.
   bool Join(int timeoutMs);
 
  private:

@@ -320,11 +320,13 @@ struct WorkerImpl {
   HANDLE done = nullptr;  // set by the pool once the callback has returned
   void (*fn)(void*) = nullptr;
   void* arg = nullptr;
+  volatile LONG started = 0;
   bool joined = false;
 };
 
 VOID CALLBACK RunWorker(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_WORK) {
   auto* w = static_cast<WorkerImpl*>(context);
+  InterlockedExchange(&w->started, 1);
   // The pool then starts another thread for other work instead of waiting for this one.
   CallbackMayRunLong(instance);
   SetEventWhenCallbackReturns(instance, w->done);
@@ -361,7 +363,15 @@ bool WorkerThread::Start(void (*fn)(void*), void* arg) {
 bool WorkerThread::Join(int timeoutMs) {
   auto* w = static_cast<WorkerImpl*>(FImpl);
   if (w == nullptr || w->joined) return true;
-  if (WaitForSingleObject(w->done, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return false;
+  if (InterlockedCompareExchange(&w->started, 0, 0) == 0) {
+    // Not begun yet: the pool may still be making its thread, which waits for the loader lock
+    // that an unload holds. The work is taken out of the queue instead; a callback that begins
+    // meanwhile is waited for (whoever stops a worker has told it to stop first, so it returns
+    // at once).
+    WaitForThreadpoolWorkCallbacks(w->work, TRUE);
+  } else if (WaitForSingleObject(w->done, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+    return false;
+  }
   w->joined = true;
   return true;
 }
