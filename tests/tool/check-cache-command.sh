@@ -12,7 +12,9 @@ cp "$module" "$work/plugin/"
 for dll in "$(dirname "$module")"/*.dll; do [ -e "$dll" ] && cp "$dll" "$work/plugin/"; done
 cat >"$work/plugin/Corvina.xml" <<'XML'
 <corvina>
-  <options><Formats>MP3,MKV</Formats><UseBase>true</UseBase><BasePath>base.db</BasePath></options>
+  <options><Formats>MP3,MKV</Formats><UseBase>true</UseBase><BasePath>base.db</BasePath>
+    <!-- The rows in the order the files are asked for (reading ahead would store others first). -->
+    <ReadAheadThreads>0</ReadAheadThreads></options>
   <sources><source name="Format" field="Format"/><source name="Title" field="Title"/></sources>
   <columns><column name="Format">Format</column></columns>
 </corvina>
