@@ -371,9 +371,12 @@ bool ReadAhead::Request(const std::u16string& N, int64_t S, std::optional<int64_
   if (it == folder->index.end()) {
     // Beyond what was listed (the user jumped far into a big folder) or new since the listing:
     // the folder is listed again from here.
+    // What was read or taken already is not read again.
     auto fresh = std::make_shared<Folder>();
     fresh->path = path;
     fresh->requested = N;
+    for (const auto& e : folder->entries)
+      if (e.state != State::Pending) fresh->takenEarly.push_back(e.name);
     fresh->takenEarly.push_back(name);
     FFolders.front() = fresh;
     FWake.notify_one();

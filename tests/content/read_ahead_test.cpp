@@ -201,6 +201,27 @@ TEST_F(ReadAheadThreadsFolder, LimitBoundsTheFilesReadAhead) {
         << U8(files[i]);
 }
 
+// A file beyond what was listed (the user jumped ahead) lists the folder again from there; what
+// the host or a worker read already is not read again.
+TEST_F(ReadAheadThreadsFolder, JumpBeyondTheListingReadsOnFromThere) {
+  const std::vector<std::u16string> files = MediaFiles(MakeFolder({u"song.mp3"}, 8));
+  ReadAhead ahead(*lib_, host_, nullptr, 2, 2);
+  auto request = [&](size_t i) {
+    Values v;
+    return ahead.Request(files[i], platform::FileSize64(files[i]), platform::FileModifiedTime(files[i]), v);
+  };
+  ASSERT_FALSE(request(0));
+  ASSERT_TRUE(WaitFor([&] { return ahead.WorkerReads() >= 2; }));  // files 1 and 2
+  // From file 6 on: 7, then the wrap to 0 (read by the host) within the limit of 2.
+  ASSERT_FALSE(request(6));
+  ASSERT_TRUE(WaitFor([&] { return ahead.WorkerReads() >= 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a wrong read of file 0
+  ASSERT_TRUE(ahead.Stop(kReadAheadStopMs));
+  EXPECT_EQ(ahead.WorkerReads(), 3u);
+  EXPECT_EQ(ahead.Listings(), 2u);
+  EXPECT_TRUE(ahead.Rows().Get(files[7], platform::FileSize64(files[7]), platform::FileModifiedTime(files[7])));
+}
+
 // Two panels, each asked from a thread of its own: both folders are read ahead, each file once.
 TEST_F(ReadAheadThreadsFolder, TwoFoldersAskedAtOnce) {
   const auto left = MediaFiles(MakeFolder({u"movie.mkv", u"song.mp3"}, 5));
