@@ -38,13 +38,16 @@ void Run(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
 }
 
-std::string Config(bool ahead) {
+// threads: "off", "auto" (the option left out) or a number to force.
+std::string Config(const std::string& threads) {
   std::string s = platform::ReadFileBytes(text::U16(CORVINA_BENCH_SAMPLE)).value();
   const size_t options = s.find("<options>");
   if (options == std::string::npos) throw std::runtime_error("sample without <options>");
   s.insert(options + 9, std::string("<UseBase>false</UseBase><DebugMode>0</DebugMode><MediaInfoPath>") +
                             CORVINA_BENCH_MEDIAINFO + "</MediaInfoPath>" +
-                            (ahead ? "" : "<ReadAheadThreads>0</ReadAheadThreads>"));
+                            (threads == "auto" ? std::string()
+                                               : "<ReadAheadThreads>" + (threads == "off" ? std::string("0") : threads) +
+                                                     "</ReadAheadThreads>"));
   return s;
 }
 
@@ -65,8 +68,8 @@ long PeakKilobytes() {
 }
 
 // One measurement: the host's pattern over the folder; prints "ms kilobytes".
-int Child(bool ahead, const std::u16string& folder) {
-  bench::BenchModule m(Config(ahead));
+int Child(const std::string& threads, const std::u16string& folder) {
+  bench::BenchModule m(Config(threads));
   const auto fields = m.host.Fields();
   const auto files = InNameOrder(folder);
   alignas(8) char16_t buffer[1024];
@@ -86,9 +89,10 @@ struct Result {
   long kb = 0;
 };
 
-Result Measure(const std::string& self, bool ahead, const std::u16string& folder, const std::string& tmp) {
+Result Measure(const std::string& self, const std::string& threads, const std::u16string& folder,
+               const std::string& tmp) {
   const std::string out = tmp + "/child.txt";
-  Run("'" + self + "' --child " + (ahead ? "auto" : "off") + " '" + text::U8(folder) + "' > '" + out + "'");
+  Run("'" + self + "' --child " + threads + " '" + text::U8(folder) + "' > '" + out + "'");
   Result r;
   const std::string text = platform::ReadFileBytes(text::U16(out)).value_or("");
   if (std::sscanf(text.c_str(), "%lf %ld", &r.ms, &r.kb) != 2) throw std::runtime_error("child said: " + text);
@@ -100,20 +104,26 @@ Result Median(std::vector<Result> v) {
   return v[v.size() / 2];
 }
 
+// Off against the automatic choice and, where given, a forced count (what another kind of drive
+// would choose), in alternating rounds.
 void Compare(const std::string& self, const std::string& label, const std::u16string& folder, const std::string& tmp,
-             int rounds) {
+             int rounds, const std::string& forced = {}) {
   const size_t files = platform::ListFiles(folder).size();
-  Measure(self, false, folder, tmp);  // the files into the system's file cache
-  std::vector<Result> off, on;
-  for (int i = 0; i < rounds; ++i) {
-    off.push_back(Measure(self, false, folder, tmp));
-    on.push_back(Measure(self, true, folder, tmp));
+  Measure(self, "off", folder, tmp);  // the files into the system's file cache
+  std::vector<std::string> modes = {"off", "auto"};
+  if (!forced.empty()) modes.push_back(forced);
+  std::vector<std::vector<Result>> results(modes.size());
+  for (int i = 0; i < rounds; ++i)
+    for (size_t m = 0; m < modes.size(); ++m) results[m].push_back(Measure(self, modes[m], folder, tmp));
+  const Result off = Median(results[0]);
+  std::printf("%-20s %4zu files  off %7.0f ms (%6.1f ms/file, peak %6ld KB)\n", label.c_str(), files, off.ms,
+              off.ms / files, off.kb);
+  for (size_t m = 1; m < modes.size(); ++m) {
+    const Result r = Median(results[m]);
+    std::printf("%-20s %10s  %-9s %7.0f ms (%6.1f ms/file, peak %6ld KB)  speed-up %.2fx  memory %.2fx\n", "", "",
+                m == 1 ? "automatic" : ("forced " + modes[m]).c_str(), r.ms, r.ms / files, r.kb, off.ms / r.ms,
+                off.kb > 0 ? static_cast<double>(r.kb) / off.kb : 0.0);
   }
-  const Result a = Median(off), b = Median(on);
-  std::printf("%-22s %4zu files  off %8.0f ms (%6.1f ms/file, peak %6ld KB)  automatic %8.0f ms (%6.1f ms/file, "
-              "peak %6ld KB)  speed-up %.2fx  memory %.2fx\n",
-              label.c_str(), files, a.ms, a.ms / files, a.kb, b.ms, b.ms / files, b.kb, a.ms / b.ms,
-              a.kb > 0 ? static_cast<double>(b.kb) / a.kb : 0.0);
   std::fflush(stdout);
 }
 
@@ -136,7 +146,7 @@ void Copies(const std::string& made, const std::string& folder, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--child") return Child(std::string(argv[2]) == "auto", text::U16(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--child") return Child(argv[2], text::U16(argv[3]));
   int rounds = 3;
   if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::max(1, std::atoi(argv[2]));
   const std::string self = text::U8(platform::ModuleFileName());
@@ -161,11 +171,17 @@ int main(int argc, char** argv) {
   // plugin reads such a file again when asked); a user's folder of new files is minutes old.
   Run("touch -d '2 hours ago' '" + films + "'/* '" + mp3 + "'/* '" + mixed + "'/*");
 
-  std::printf("processors %u; drive of %s: %s; median of %d rounds\n", platform::ProcessorCount(), tmp.c_str(),
-              KindName(platform::DriveKindOf(text::U16(tmp))), rounds);
-  Compare(self, "(a) films", text::U16(films + "/"), tmp, rounds);
-  Compare(self, "(b) mp3", text::U16(mp3 + "/"), tmp, rounds);
-  Compare(self, "(c) mixed", text::U16(mixed + "/"), tmp, rounds);
+  // A disk that reports a seek penalty (many virtual disks do) gets one worker automatically;
+  // what a local SSD would get is then measured too, forced.
+  const unsigned processors = platform::ProcessorCount();
+  const std::string fixed = std::to_string(std::min(processors > 1 ? processors - 1 : 0u, 8u));
+  const platform::DriveKind local = platform::DriveKindOf(text::U16(tmp));
+  const std::string forced = local == platform::DriveKind::Fixed ? std::string() : fixed;
+  std::printf("processors %u; drive of %s: %s; median of %d rounds\n", processors, tmp.c_str(), KindName(local),
+              rounds);
+  Compare(self, "(a) films", text::U16(films + "/"), tmp, rounds, forced);
+  Compare(self, "(b) mp3", text::U16(mp3 + "/"), tmp, rounds, forced);
+  Compare(self, "(c) mixed", text::U16(mixed + "/"), tmp, rounds, forced);
 
 #ifdef CORVINA_BENCH_SLOW_FS
   const std::string mount = tmp + "/share";
