@@ -1,10 +1,10 @@
 // The report's drawing resources and covers under load:
 // - BM_SwitchViews: one report of song.mp3 whose three views set fonts and colours of their own
 //   (and one a cover); every iteration is one switch through the View mode menu. The counters
-//   give the fonts and brushes created after the first round of switches (0 is the requirement)
-//   and the growth of the resident set after that round.
-// - BM_DisplayOption: a colour setting that hits the brush cache against one that always asks for
-//   a new colour (and so evicts), the worst a view script can do.
+//   give the fonts measured after the first round of switches (0 is the requirement) and the
+//   growth of the resident set after that round.
+// - BM_DisplayOption: a colour setting that repeats eight colours against one that always sets a
+//   new colour, the worst a view script can do.
 // - BM_CoverPrepare: a cover line from the report's cover cache against a fresh decoding.
 #include <benchmark/benchmark.h>
 
@@ -84,15 +84,13 @@ void BM_SwitchViews(benchmark::State& state) {
   const int32_t views[] = {report.FindViewID(u"Full"), report.FindViewID(u"Audio"), kStandardViewID,
                            report.FindViewID(u"Plain")};
   for (int32_t id : views) report.ShowView(id);  // the first round
-  const int64_t fonts = backend.FontsCreated();
-  const int64_t brushes = backend.BrushesCreated();
+  const int64_t measured = backend.Measurements();
   const int64_t resident = ResidentBytes();
   size_t i = 0;
   for (auto _ : state) report.ShowView(views[i++ % 4]);
-  state.counters["new_fonts"] = double(backend.FontsCreated() - fonts);
-  state.counters["new_brushes"] = double(backend.BrushesCreated() - brushes);
+  state.counters["new_measurements"] = double(backend.Measurements() - measured);
   state.counters["rss_growth_kb"] = double(ResidentBytes() - resident) / 1024;
-  state.counters["live_objects"] = double(backend.LiveFonts() + backend.LiveBrushes());
+  state.counters["measured_fonts"] = double(report.DM->MeasuredFonts());
 }
 BENCHMARK(BM_SwitchViews)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
@@ -102,14 +100,14 @@ void BM_DisplayOption(benchmark::State& state) {
   dm.SetDefaults();
   dm.SaveInitialSet();
   const bool distinct = state.range(0) != 0;
-  state.SetLabel(distinct ? "a new colour every call" : "colours from the cache");
+  state.SetLabel(distinct ? "a new colour every call" : "eight colours over and over");
   std::vector<std::u16string> args{u"LineBackColor", u""};
   uint32_t n = 0;
   for (auto _ : state) {
     args[1] = text::U16(std::to_string(distinct ? n++ : (n++ & 7)));
     benchmark::DoNotOptimize(dm.DisplayOption(args));
   }
-  state.counters["live_brushes"] = double(backend.LiveBrushes());
+  state.counters["measured_fonts"] = double(dm.MeasuredFonts());
 }
 BENCHMARK(BM_DisplayOption)->Arg(0)->Arg(1);
 

@@ -1,4 +1,4 @@
-// Drawing settings, their configuration forms, DisplayOption and the bounded font and brush caches.
+// Drawing settings, their configuration forms, DisplayOption and the measured heights of fonts.
 #include "lister/draw_manager.h"
 
 #include <algorithm>
@@ -50,25 +50,18 @@ const TDisplayKey* FindScriptKey(std::u16string_view AKey) {
 
 TDrawManager::TDrawManager(TDrawBackend& ABackend) : FBackend(ABackend) {}
 
-TDrawManager::~TDrawManager() {
-  for (const TResFont& font : FFonts) FBackend.DeleteFont(font.Handle);
-  for (const TResBrush& brush : FBrushes) FBackend.DeleteBrush(brush.Handle);
-}
-
 void TDrawManager::SetDefaults() {
   const std::u16string face = text::U16(kDefaultFontFace);
   SetFont(dtHeader, face, 17, fsBold);
   SetFont(dtSubHeader, face, 15, fsBold);
   SetFont(dtFieldText, face, 13, fsBold);
   SetFont(dtInfoText, face, 13, 0);
-  for (TDrawType t : {dtHeader, dtSubHeader, dtFieldText, dtInfoText})
-    SetColor(t, FBackend.SysColor(scWindowText), true);
-  SetBkColor(dtHeader, FBackend.SysColor(scButtonFace), true);
-  SetBkColor(dtSubHeader, FBackend.SysColor(scButtonFace), true);
-  for (TDrawType t : {dtLine, dtEvenLine, dtBackground, dtCover})
-    SetBkColor(t, FBackend.SysColor(scWindow), true);
-  SetColor(dtHighlight, FBackend.SysColor(scHighlightText), true);
-  SetBkColor(dtHighlight, FBackend.SysColor(scHighlight), true);
+  for (TDrawType t : {dtHeader, dtSubHeader, dtFieldText, dtInfoText}) SetColor(t, FBackend.SysColor(scWindowText));
+  SetBkColor(dtHeader, FBackend.SysColor(scButtonFace));
+  SetBkColor(dtSubHeader, FBackend.SysColor(scButtonFace));
+  for (TDrawType t : {dtLine, dtEvenLine, dtBackground, dtCover}) SetBkColor(t, FBackend.SysColor(scWindow));
+  SetColor(dtHighlight, FBackend.SysColor(scHighlightText));
+  SetBkColor(dtHighlight, FBackend.SysColor(scHighlight));
   SetOption(doLineHeight, 0);
   SetOption(doHeaderHeight, 0);
   SetOption(doSubHeaderHeight, 0);
@@ -79,84 +72,18 @@ void TDrawManager::SetDefaults() {
   SetOption(doInfoMargin, 300);
 }
 
-int32_t TDrawManager::GetFontHeight(TGdiHandle AFont) {
-  return std::clamp(FBackend.MeasureAyHeight(AFont), 0, kMaxFontHeight - 2) + 2;
-}
-
-bool TDrawManager::FontInUse(TGdiHandle AHandle) const {
-  return std::find(DrawInfo.Font.begin(), DrawInfo.Font.end(), AHandle) != DrawInfo.Font.end() ||
-         std::find(InitialSet.Font.begin(), InitialSet.Font.end(), AHandle) != InitialSet.Font.end();
-}
-
-bool TDrawManager::BrushInUse(TGdiHandle AHandle) const {
-  return std::find(DrawInfo.BkColor.begin(), DrawInfo.BkColor.end(), AHandle) != DrawInfo.BkColor.end() ||
-         std::find(InitialSet.BkColor.begin(), InitialSet.BkColor.end(), AHandle) !=
-             InitialSet.BkColor.end();
-}
-
-// The bounds exceed what the two sets can refer to, so there is always an entry to evict.
-void TDrawManager::EvictFont() {
-  auto victim = FFonts.end();
-  for (auto it = FFonts.begin(); it != FFonts.end(); ++it)
-    if (!FontInUse(it->Handle) && (victim == FFonts.end() || it->LastUse < victim->LastUse)) victim = it;
-  if (victim == FFonts.end()) return;
-  FBackend.DeleteFont(victim->Handle);
-  FFonts.erase(victim);
-}
-
-void TDrawManager::EvictBrush() {
-  auto victim = FBrushes.end();
-  for (auto it = FBrushes.begin(); it != FBrushes.end(); ++it)
-    if (!BrushInUse(it->Handle) && (victim == FBrushes.end() || it->LastUse < victim->LastUse))
-      victim = it;
-  if (victim == FBrushes.end()) return;
-  FBackend.DeleteBrush(victim->Handle);
-  FBrushes.erase(victim);
-}
-
 void TDrawManager::SetFont(TDrawType t, const std::u16string& AFace, int32_t ASize, int32_t AStyle) {
-  const int32_t size = NormalizeFontSize(ASize);
-  const int32_t style = AStyle & fsAllStyles;
-  const std::u16string upperFace = platform::UpperCaseUnicode(AFace);
-  for (TResFont& font : FFonts) {
-    if (font.Size == size && font.Style == style && font.FaceKey == upperFace) {
-      font.LastUse = ++FClock;
-      DrawInfo.Font[t] = font.Handle;
-      DrawInfo.FontHeight[t] = font.Height;
-      return;
-    }
-  }
-  if (FFonts.size() >= kMaxCachedFonts) EvictFont();
-  TGdiHandle handle = FBackend.CreateFont(AFace, size, style);
-  if (handle == 0) {
-    DrawInfo.Font[t] = FBackend.SystemFont();
-    DrawInfo.FontHeight[t] = GetFontHeight(DrawInfo.Font[t]);
-    return;
-  }
-  FFonts.push_back(TResFont{AFace, size, style, handle, GetFontHeight(handle), ++FClock, upperFace});
-  DrawInfo.Font[t] = handle;
-  DrawInfo.FontHeight[t] = FFonts.back().Height;
+  TFontSpec spec{AFace, NormalizeFontSize(ASize), AStyle & fsAllStyles, platform::UpperCaseUnicode(AFace)};
+  const THeight* height = FHeights.Get(spec, [&] {
+    return THeight{std::clamp(FBackend.MeasureAyHeight(spec), 0, kMaxFontHeight - 2) + 2};
+  });
+  DrawInfo.FontHeight[t] = height->Value;
+  DrawInfo.Font[t] = std::move(spec);
 }
 
-void TDrawManager::SetColor(TDrawType t, uint32_t AColor, bool AInvert) {
-  DrawInfo.Color[t] = (AInvert ? SwapColor(AColor) : AColor) & 0xFFFFFFu;
-}
+void TDrawManager::SetColor(TDrawType t, TRgb AColor) { DrawInfo.Color[t] = AColor & 0xFFFFFFu; }
 
-void TDrawManager::SetBkColor(TDrawType t, uint32_t AColor, bool AInvert) {
-  const uint32_t colorRef = (AInvert ? AColor : SwapColor(AColor)) & 0xFFFFFFu;
-  DrawInfo.BkColorValue[t] = SwapColor(colorRef);
-  for (TResBrush& brush : FBrushes) {
-    if (brush.Color == colorRef) {
-      brush.LastUse = ++FClock;
-      DrawInfo.BkColor[t] = brush.Handle;
-      return;
-    }
-  }
-  if (FBrushes.size() >= kMaxCachedBrushes) EvictBrush();
-  TGdiHandle handle = FBackend.CreateSolidBrush(colorRef);
-  DrawInfo.BkColor[t] = handle;
-  if (handle != 0) FBrushes.push_back(TResBrush{colorRef, handle, ++FClock});
-}
+void TDrawManager::SetBkColor(TDrawType t, TRgb AColor) { DrawInfo.BkColor[t] = AColor & 0xFFFFFFu; }
 
 void TDrawManager::SetOption(TDrawOptions o, int32_t AValue) { DrawInfo.Options[o] = ClampOption(o, AValue); }
 
@@ -169,11 +96,11 @@ void TDrawManager::LoadFont(TDrawType t, config::XmlNode ANode) {
 }
 
 void TDrawManager::LoadColor(TDrawType t, config::XmlNode ANode) {
-  if (auto v = NodeNumber(ANode)) SetColor(t, static_cast<uint32_t>(*v), false);
+  if (auto v = NodeNumber(ANode)) SetColor(t, static_cast<TRgb>(*v));
 }
 
 void TDrawManager::LoadBkColor(TDrawType t, config::XmlNode ANode) {
-  if (auto v = NodeNumber(ANode)) SetBkColor(t, static_cast<uint32_t>(*v), false);
+  if (auto v = NodeNumber(ANode)) SetBkColor(t, static_cast<TRgb>(*v));
 }
 
 void TDrawManager::LoadOption(TDrawOptions o, config::XmlNode ANode) {
@@ -199,7 +126,6 @@ void CopySet(const TDrawManagerInfo& AFrom, TDrawManagerInfo& ATo) {
   ATo.FontHeight = AFrom.FontHeight;
   ATo.Color = AFrom.Color;
   ATo.BkColor = AFrom.BkColor;
-  ATo.BkColorValue = AFrom.BkColorValue;
   ATo.Options = AFrom.Options;
 }
 }  // namespace
@@ -236,8 +162,8 @@ bool TDrawManager::DisplayOption(const std::vector<std::u16string>& AArgs) {
   auto value = config::ParseWholeNumber32(std::u16string_view(AArgs[1]));
   if (!value) return false;
   switch (key->Kind) {
-    case dkColor: SetColor(static_cast<TDrawType>(key->Index), static_cast<uint32_t>(*value), false); break;
-    case dkBkColor: SetBkColor(static_cast<TDrawType>(key->Index), static_cast<uint32_t>(*value), false); break;
+    case dkColor: SetColor(static_cast<TDrawType>(key->Index), static_cast<TRgb>(*value)); break;
+    case dkBkColor: SetBkColor(static_cast<TDrawType>(key->Index), static_cast<TRgb>(*value)); break;
     case dkOption: SetOption(static_cast<TDrawOptions>(key->Index), *value); break;
     case dkFont: break;
   }
@@ -257,10 +183,10 @@ int32_t TDrawManager::ItemHeight(const TListData* ALine, int32_t AProposed) cons
 TLinePaint TDrawManager::PaintLine(const TListData* ALine, bool ASelected) const {
   TLinePaint paint;
   if (ALine == nullptr) return paint;
+  paint.Fill = true;
   const TDrawManagerInfo& d = DrawInfo;
   auto run = [&](std::u16string_view AText, int32_t ALeft, TDrawType AFont, TDrawType AColor) {
-    paint.Runs[paint.RunCount++] =
-        TTextRun{AText, ALeft, d.Font[AFont], d.FontHeight[AFont], SwapColor(d.Color[AColor])};
+    paint.Runs[paint.RunCount++] = TTextRun{AText, ALeft, &d.Font[AFont], d.FontHeight[AFont], d.Color[AColor]};
   };
   switch (ALine->LineType) {
     case ltHeader:
@@ -293,9 +219,9 @@ int32_t TDrawManager::TextTop(int32_t ATop, int32_t AHeight, int32_t AFontHeight
   return static_cast<int32_t>(int64_t{ATop} + (int64_t{AHeight} - AFontHeight) / 2);
 }
 
-uint32_t TDrawManager::KeyColor(const TDisplayKey& AKey) const {
+TRgb TDrawManager::KeyColor(const TDisplayKey& AKey) const {
   if (AKey.Kind == dkColor) return DrawInfo.Color[AKey.Index];
-  if (AKey.Kind == dkBkColor) return DrawInfo.BkColorValue[AKey.Index];
+  if (AKey.Kind == dkBkColor) return DrawInfo.BkColor[AKey.Index];
   return 0;
 }
 

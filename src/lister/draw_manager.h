@@ -1,15 +1,12 @@
 // The report's drawing settings: for every kind of drawn element a font, a text colour and a
-// background brush, plus eight row heights and margins. Values start from built-in defaults, are
+// background colour, plus eight row heights and margins. Values start from built-in defaults, are
 // overridden by the configuration's `display` keys, saved as the window's initial set, and may be
 // changed by a view script through DisplayOption; switching to a configured view restores the
 // initial set.
 //
-// Fonts and brushes come from a TDrawBackend and are shared: one per distinct (face ignoring
-// case, size, style) and one per colour. Both caches are bounded so that a view asking for any
-// number of distinct sizes or colours cannot exhaust the window system's objects (Windows gives a
-// process 10,000 GDI objects, shared by every window of the host): past the bound the least
-// recently used object that neither the current nor the initial set refers to is deleted. An
-// object the sets refer to is never deleted, so the handles the window paints with stay valid.
+// Fonts are specifications and colours red-green-blue numbers (lister/draw_backend.h): a window
+// layer makes and keeps its own fonts and brushes from them. The height of each distinct font is
+// measured once through the backend and remembered, for at most kMaxCachedFonts fonts.
 //
 // Every number that reaches a row height, a margin or a font size is held to the bounds below,
 // whatever the configuration or a script asked for, so no derived height or margin overflows or
@@ -70,43 +67,15 @@ inline constexpr int32_t kMaxFontSize = 255;
 inline constexpr int32_t kDefaultFontSize = 13;
 // What a backend's measurement may contribute to a font height (GetFontHeight: Ay plus 2).
 inline constexpr int32_t kMaxFontHeight = 1024;
-// Cache bounds; each is more than the 18 objects the current and the initial set can refer to.
-inline constexpr size_t kMaxCachedFonts = 32;
-inline constexpr size_t kMaxCachedBrushes = 64;
 
 // ---- data model ---------------------------------------------------------------------------------
 
-// Exchanges bits 0-7 with bits 16-23, keeps bits 8-15 and clears bits 24-31: converts between the
-// configuration's red-green-blue order and the platform's colour reference.
-constexpr uint32_t SwapColor(uint32_t AColor) {
-  return ((AColor & 0xFFu) << 16) | (AColor & 0xFF00u) | ((AColor >> 16) & 0xFFu);
-}
-
-struct TResFont {
-  std::u16string Face;
-  int32_t Size = 0;
-  int32_t Style = 0;
-  TGdiHandle Handle = 0;
-  int32_t Height = 0;    // GetFontHeight of the font
-  uint64_t LastUse = 0;  // for the cache's least-recently-used order
-  std::u16string FaceKey;  // Face upper-cased by the platform: what lookups compare
-};
-
-struct TResBrush {
-  uint32_t Color = 0;  // the colour reference the brush was made for
-  TGdiHandle Handle = 0;
-  uint64_t LastUse = 0;
-};
-
 // One complete set of drawing settings.
 struct TDrawManagerInfo {
-  std::array<TGdiHandle, kDrawTypeCount> Font{};
+  std::array<TFontSpec, kDrawTypeCount> Font{};
   std::array<int32_t, kDrawTypeCount> FontHeight{};
-  std::array<uint32_t, kDrawTypeCount> Color{};    // text colour, red-green-blue order
-  std::array<TGdiHandle, kDrawTypeCount> BkColor{};  // background brush
-  // The colour each background brush was made for, red-green-blue order; kept beside the brush
-  // so the colour is known also when the window system could not make the brush.
-  std::array<uint32_t, kDrawTypeCount> BkColorValue{};
+  std::array<TRgb, kDrawTypeCount> Color{};    // text colour
+  std::array<TRgb, kDrawTypeCount> BkColor{};  // background colour
   std::array<int32_t, kDrawOptionCount> Options{};
   int32_t HeaderHeight = 0;
   int32_t SubHeaderHeight = 0;
@@ -166,15 +135,16 @@ inline constexpr const char* kDefaultFontFace = "Courier New";
 struct TTextRun {
   std::u16string_view Text;
   int32_t Left = 0;
-  TGdiHandle Font = 0;
+  const TFontSpec* Font = nullptr;  // the draw manager's; valid until its settings change
   int32_t FontHeight = 0;
-  uint32_t ColorRef = 0;  // the platform's colour order
+  TRgb Color = 0;
 };
 
-// What a row shows: its background brush over the whole item, up to two texts, and for a cover
+// What a row shows: its background colour over the whole item, up to two texts, and for a cover
 // line with a picture the picture's top left corner relative to the row's.
 struct TLinePaint {
-  TGdiHandle Background = 0;
+  bool Fill = false;  // false: nothing is painted (an item without a line)
+  TRgb Background = 0;
   int RunCount = 0;
   TTextRun Runs[2];
   bool DrawCover = false;
@@ -188,8 +158,6 @@ class TDrawManager {
  public:
   // The backend must outlive the manager.
   explicit TDrawManager(TDrawBackend& ABackend);
-  // Deletes every cached font and brush.
-  ~TDrawManager();
   TDrawManager(const TDrawManager&) = delete;
   TDrawManager& operator=(const TDrawManager&) = delete;
 
@@ -198,16 +166,13 @@ class TDrawManager {
   // colour and brush, then the options. System colours are read from the backend now.
   void SetDefaults();
 
-  // Font and FontHeight of t: a cached font of that face (ignoring case), size and style, else a
-  // new one; the stock system font when the backend cannot make it (not cached). The size and
-  // style are first held to their bounds (style to its four bits).
+  // Font and FontHeight of t: that face, size and style, the size and style first held to their
+  // bounds (style to its four bits); the height as measured before for the same font (face
+  // ignoring case), else measured now.
   void SetFont(TDrawType t, const std::u16string& AFace, int32_t ASize, int32_t AStyle);
-  // Color of t := AColor, or SwapColor(AColor) when AInvert (a colour reference, such as a system
-  // colour). Bits 24 to 31 are cleared.
-  void SetColor(TDrawType t, uint32_t AColor, bool AInvert);
-  // BkColor of t := the cached or a new solid brush of that colour (AInvert as for SetColor). When
-  // the backend cannot make the brush, BkColor is 0 (the window then fills nothing).
-  void SetBkColor(TDrawType t, uint32_t AColor, bool AInvert);
+  // Color (text) and BkColor (background) of t; bits 24 to 31 are cleared.
+  void SetColor(TDrawType t, TRgb AColor);
+  void SetBkColor(TDrawType t, TRgb AColor);
   // Options of o := AValue held to the bounds of its kind (heights, margins).
   void SetOption(TDrawOptions o, int32_t AValue);
 
@@ -238,39 +203,36 @@ class TDrawManager {
   // and changes nothing.
   bool DisplayOption(const std::vector<std::u16string>& AArgs);
 
-  // WM_MEASUREITEM: the derived height of the line's type; AProposed for an item without a line.
+  // The height of a line's row: the derived height of the line's type; AProposed for an item
+  // without a line.
   int32_t ItemHeight(const TListData* ALine, int32_t AProposed) const;
-  // WM_DRAWITEM: how a line is painted, selected or not (a cover line shows no selection). An
-  // item without a line is not painted (RunCount 0, Background 0).
+  // How a line is painted, selected or not (a cover line shows no selection). An item without a
+  // line is not painted (Fill false, RunCount 0).
   TLinePaint PaintLine(const TListData* ALine, bool ASelected) const;
   // The top of a text of AFontHeight centred in a rectangle: ATop + (AHeight - AFontHeight) / 2,
   // rounded toward zero.
   static int32_t TextTop(int32_t ATop, int32_t AHeight, int32_t AFontHeight);
-  // The colour, in red-green-blue order, a colour key of kDisplayKeys stands for: the text colour
-  // or the colour of the background brush; 0 for other keys.
-  uint32_t KeyColor(const TDisplayKey& AKey) const;
+  // The colour a colour key of kDisplayKeys stands for: the text or the background colour; 0 for
+  // other keys.
+  TRgb KeyColor(const TDisplayKey& AKey) const;
 
   // The horizontal extent of the list: the info margin plus the widest value, without overflow.
   int32_t HorizontalExtent(int64_t AWidestValue) const;
 
   TDrawBackend& Backend() const { return FBackend; }
-  const std::vector<TResFont>& Fonts() const { return FFonts; }
-  const std::vector<TResBrush>& Brushes() const { return FBrushes; }
+  // Fonts whose height is remembered (at most kMaxCachedFonts).
+  size_t MeasuredFonts() const { return FHeights.Count(); }
 
   TDrawManagerInfo InitialSet;
   TDrawManagerInfo DrawInfo;
 
  private:
-  int32_t GetFontHeight(TGdiHandle AFont);
-  bool FontInUse(TGdiHandle AHandle) const;
-  bool BrushInUse(TGdiHandle AHandle) const;
-  void EvictFont();
-  void EvictBrush();
-
+  struct THeight {
+    int32_t Value = 0;
+    explicit operator bool() const { return true; }
+  };
   TDrawBackend& FBackend;
-  std::vector<TResFont> FFonts;
-  std::vector<TResBrush> FBrushes;
-  uint64_t FClock = 0;
+  TObjectCache<TFontSpec, THeight> FHeights{kMaxCachedFonts};
 };
 
 }  // namespace corvina::lister

@@ -1,5 +1,5 @@
 // Drawing settings: defaults, the display keys and their forms, DisplayOption, the initial set,
-// derived row heights, colour order, shared and bounded font and brush caches, absurd values.
+// derived row heights, fonts measured once, the window layers' bounded object cache, absurd values.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,14 +16,12 @@ using text::U8;
 
 namespace {
 
-// A backend that cannot make some fonts or brushes, for the fallbacks.
+// A backend that cannot make some fonts: it measures the system font for them, as GDI and Pango do.
 class FailingBackend : public TPortableDrawBackend {
  public:
-  TGdiHandle CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) override {
-    return AFace == u"Missing" ? 0 : TPortableDrawBackend::CreateFont(AFace, ASize, AStyle);
-  }
-  TGdiHandle CreateSolidBrush(uint32_t AColorRef) override {
-    return AColorRef == 0x123456 ? 0 : TPortableDrawBackend::CreateSolidBrush(AColorRef);
+  int32_t MeasureAyHeight(const TFontSpec& ASpec) override {
+    if (ASpec.Face != u"Missing") return TPortableDrawBackend::MeasureAyHeight(ASpec);
+    return TPortableDrawBackend::MeasureAyHeight(TFontSpec{});
   }
 };
 
@@ -31,13 +29,7 @@ struct Fixture {
   TPortableDrawBackend backend;
   std::unique_ptr<TDrawManager> dm = std::make_unique<TDrawManager>(backend);
   Fixture() { dm->SetDefaults(); }
-  const TResFont& FontOf(TDrawType t) const {
-    for (const TResFont& f : dm->Fonts())
-      if (f.Handle == dm->DrawInfo.Font[t]) return f;
-    ADD_FAILURE() << "font of draw type " << int(t) << " is not cached";
-    static TResFont none;
-    return none;
-  }
+  const TFontSpec& FontOf(TDrawType t) const { return dm->DrawInfo.Font[t]; }
   bool Option(std::vector<std::u16string> args) { return dm->DisplayOption(args); }
 };
 
@@ -61,20 +53,20 @@ TEST(DrawManager, Defaults) {
     EXPECT_EQ(f.FontOf(c.t).Style, c.style);
   }
   const auto& d = f.dm->DrawInfo;
-  // System colours are colour references: stored in red-green-blue order they keep their look.
+  // The backend's system colours, as they are.
   for (TDrawType t : {dtHeader, dtSubHeader, dtFieldText, dtInfoText}) EXPECT_EQ(d.Color[t], 0x000000u);
   EXPECT_EQ(d.Color[dtHighlight], 0xFFFFFFu);
-  EXPECT_EQ(d.BkColorValue[dtHeader], 0xF0F0F0u);
-  EXPECT_EQ(d.BkColorValue[dtSubHeader], 0xF0F0F0u);
-  for (TDrawType t : {dtLine, dtEvenLine, dtBackground, dtCover}) EXPECT_EQ(d.BkColorValue[t], 0xFFFFFFu);
-  EXPECT_EQ(d.BkColorValue[dtHighlight], 0x0078D7u);
+  EXPECT_EQ(d.BkColor[dtHeader], 0xF0F0F0u);
+  EXPECT_EQ(d.BkColor[dtSubHeader], 0xF0F0F0u);
+  for (TDrawType t : {dtLine, dtEvenLine, dtBackground, dtCover}) EXPECT_EQ(d.BkColor[t], 0xFFFFFFu);
+  EXPECT_EQ(d.BkColor[dtHighlight], 0x0078D7u);
   EXPECT_EQ(d.Options, (std::array<int32_t, 8>{0, 0, 0, 255, 5, 5, 5, 300}));
-  // Four faces and sizes, three colours: the caches hold exactly these.
-  EXPECT_EQ(f.dm->Fonts().size(), 4u);
-  EXPECT_EQ(f.dm->Brushes().size(), 3u);
-  EXPECT_EQ(d.BkColor[dtLine], d.BkColor[dtBackground]);
-  // Entries no operation sets stay zero.
-  EXPECT_EQ(d.Font[dtCover], 0u);
+  // Four fonts, each measured once.
+  EXPECT_EQ(f.dm->MeasuredFonts(), 4u);
+  EXPECT_EQ(f.backend.Measurements(), 4);
+  EXPECT_EQ(d.FontHeight[dtHeader], TPortableDrawBackend::CellHeight(17) + 2);
+  // Entries no operation sets stay empty.
+  EXPECT_EQ(d.Font[dtCover].Size, 0);
   EXPECT_EQ(d.BkColor[dtFieldText], 0u);
 }
 
@@ -140,14 +132,12 @@ TEST(DrawManager, DisplayKeysFromConfiguration) {
   EXPECT_EQ(U8(f.FontOf(dtFieldText).Face), "Courier New");
   EXPECT_EQ(f.FontOf(dtFieldText).Size, kDefaultFontSize);  // not a number: 0, the default size
   EXPECT_EQ(f.FontOf(dtFieldText).Style, 0);
-  // $0000FF is blue: the brush is made for the colour reference with blue in the high byte.
-  EXPECT_EQ(d.BkColorValue[dtLine], 0x0000FFu);
-  bool blueBrush = false;
-  for (const TResBrush& b : f.dm->Brushes()) blueBrush |= b.Handle == d.BkColor[dtLine] && b.Color == 0xFF0000u;
-  EXPECT_TRUE(blueBrush);
+  // $0000FF is blue: red, green and blue from the high byte down.
+  EXPECT_EQ(d.BkColor[dtLine], 0x0000FFu);
+  EXPECT_EQ(BlueOf(d.BkColor[dtLine]), 0xFFu);
   EXPECT_EQ(d.Color[dtHeader], 0x00FF00u);
   EXPECT_EQ(d.Color[dtInfoText], 0x000000u);  // kept
-  EXPECT_EQ(d.BkColorValue[dtBackground], 0xFFFFFFu);  // -1: bits 24 to 31 cleared
+  EXPECT_EQ(d.BkColor[dtBackground], 0xFFFFFFu);  // -1: bits 24 to 31 cleared
   EXPECT_EQ(d.Options[doCoverHeight], 120);  // CoverLineHeight, not CoverHeight, in the file
   EXPECT_EQ(d.Options[doInfoMargin], 32);
 }
@@ -185,7 +175,7 @@ TEST(DrawManager, DisplayOptionRules) {
   ASSERT_TRUE(f.Option({u"HeaderTextColor", u"$FF0000"}));
   EXPECT_EQ(d.Color[dtHeader], 0xFF0000u);
   ASSERT_TRUE(f.Option({u"HIGHLIGHTBACKCOLOR", u"255"}));
-  EXPECT_EQ(d.BkColorValue[dtHighlight], 0x0000FFu);
+  EXPECT_EQ(d.BkColor[dtHighlight], 0x0000FFu);
   ASSERT_TRUE(f.Option({u"CoverHeight", u"99"}));
   EXPECT_EQ(d.Options[doCoverHeight], 99);
   ASSERT_TRUE(f.Option({u"Header2LeftMargin", u" +12"}));
@@ -207,7 +197,7 @@ TEST(DrawManager, InitialSetRestore) {
   const auto& d = f.dm->DrawInfo;
   EXPECT_EQ(d.Color[dtHeader], 0x112233u);
   EXPECT_EQ(d.Options[doLineHeight], 20);
-  EXPECT_EQ(d.BkColorValue[dtLine], 0xFFFFFFu);
+  EXPECT_EQ(d.BkColor[dtLine], 0xFFFFFFu);
   EXPECT_EQ(f.FontOf(dtInfoText).Size, 13);
   EXPECT_EQ(d.BkColor, f.dm->InitialSet.BkColor);
   EXPECT_EQ(d.Font, f.dm->InitialSet.Font);
@@ -217,91 +207,101 @@ TEST(DrawManager, InitialSetRestore) {
   EXPECT_EQ(d.LineHeight, 20);
 }
 
-TEST(DrawManager, SwapColor) {
-  struct Case {
-    uint32_t in, out;
-  } cases[] = {{0xFF0000, 0x0000FF}, {0x0000FF, 0xFF0000}, {0x00FF00, 0x00FF00},
-               {0x123456, 0x563412}, {0xFF123456, 0x563412}, {0, 0}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(SwapColor(c.in), c.out) << std::hex << c.in;
-    EXPECT_EQ(SwapColor(SwapColor(c.in)), c.in & 0xFFFFFFu);
-  }
-}
-
-TEST(DrawManager, CachesShareByFaceIgnoringCaseSizeStyleAndByColour) {
+TEST(DrawManager, EachFontIsMeasuredOnceByFaceIgnoringCaseSizeAndStyle) {
   Fixture f;
-  const int64_t fonts = f.backend.FontsCreated();
-  const int64_t brushes = f.backend.BrushesCreated();
+  const int64_t measured = f.backend.Measurements();
   ASSERT_TRUE(f.Option({u"HeaderFont", u"Arial", u"20", u"1"}));
   ASSERT_TRUE(f.Option({u"Header2Font", u"ARIAL", u"20", u"1"}));
   EXPECT_EQ(f.dm->DrawInfo.Font[dtHeader], f.dm->DrawInfo.Font[dtSubHeader]);
   ASSERT_TRUE(f.Option({u"FieldFont", u"arial", u"20", u"17"}));  // bits above strike-out: no effect
   EXPECT_EQ(f.dm->DrawInfo.Font[dtFieldText], f.dm->DrawInfo.Font[dtHeader]);
   ASSERT_TRUE(f.Option({u"InfoFont", u"Arial", u"20", u"0"}));  // another style: another font
-  EXPECT_NE(f.dm->DrawInfo.Font[dtInfoText], f.dm->DrawInfo.Font[dtHeader]);
-  ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", u"13", u"0"}));  // a default again: no new font
-  EXPECT_EQ(f.backend.FontsCreated(), fonts + 2);
-  ASSERT_TRUE(f.Option({u"LineBackColor", u"$AABBCC"}));
-  ASSERT_TRUE(f.Option({u"HeaderBackColor", u"$AABBCC"}));
-  EXPECT_EQ(f.dm->DrawInfo.BkColor[dtLine], f.dm->DrawInfo.BkColor[dtHeader]);
-  ASSERT_TRUE(f.Option({u"BackColor", u"$FFFFFF"}));  // the default window colour's brush
-  EXPECT_EQ(f.backend.BrushesCreated(), brushes + 1);
-  // Setting the same values over and over, as repeated view runs do, creates nothing.
+  EXPECT_FALSE(f.dm->DrawInfo.Font[dtInfoText] == f.dm->DrawInfo.Font[dtHeader]);
+  ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", u"13", u"0"}));  // a default again: known
+  EXPECT_EQ(f.backend.Measurements(), measured + 2);
+  // Setting the same values over and over, as repeated view runs do, measures nothing.
   for (int i = 0; i < 100; ++i) {
     f.dm->LoadInitialSet();
     ASSERT_TRUE(f.Option({u"HeaderFont", u"Arial", u"20", u"1"}));
-    ASSERT_TRUE(f.Option({u"LineBackColor", u"$AABBCC"}));
   }
-  EXPECT_EQ(f.backend.FontsCreated(), fonts + 2);
-  EXPECT_EQ(f.backend.BrushesCreated(), brushes + 1);
-  f.dm.reset();
-  EXPECT_EQ(f.backend.LiveFonts(), 0u);
-  EXPECT_EQ(f.backend.LiveBrushes(), 0u);
+  EXPECT_EQ(f.backend.Measurements(), measured + 2);
 }
 
-TEST(DrawManager, CachesStayBoundedAndKeepObjectsInUse) {
+TEST(DrawManager, MeasuredFontsStayBounded) {
   Fixture f;
   f.dm->SaveInitialSet();
   const TDrawManagerInfo initial = f.dm->InitialSet;
-  for (int i = 0; i < 100000; ++i) {
-    ASSERT_TRUE(f.Option({u"LineBackColor", U16(std::to_string(i))}));
-    ASSERT_LE(f.backend.LiveBrushes(), kMaxCachedBrushes);
-  }
   for (int i = 0; i < 3000; ++i) {
-    ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", U16(std::to_string(i + 1)), u"0"}));
+    ASSERT_TRUE(f.Option({u"InfoFont", u"Courier New", U16(std::to_string(i % 200 + 1)), u"0"}));
     ASSERT_TRUE(f.Option({u"FieldFont", U16("Face" + std::to_string(i)), u"13", u"0"}));
-    ASSERT_LE(f.backend.LiveFonts(), kMaxCachedFonts);
+    ASSERT_LE(f.dm->MeasuredFonts(), kMaxCachedFonts);
+    // A font measured again after it was forgotten has its height all the same.
+    ASSERT_EQ(f.dm->DrawInfo.FontHeight[dtInfoText], TPortableDrawBackend::CellHeight(i % 200 + 1) + 2);
   }
-  const auto& d = f.dm->DrawInfo;
-  for (int t = 0; t < kDrawTypeCount; ++t) {
-    EXPECT_TRUE(d.Font[t] == 0 || f.backend.IsLiveFont(d.Font[t])) << t;
-    EXPECT_TRUE(d.BkColor[t] == 0 || f.backend.IsLiveBrush(d.BkColor[t])) << t;
-  }
-  EXPECT_EQ(d.BkColorValue[dtLine], 99999u);
   f.dm->LoadInitialSet();
-  EXPECT_EQ(d.Font, initial.Font);
-  EXPECT_EQ(d.BkColor, initial.BkColor);
-  for (int t = 0; t < kDrawTypeCount; ++t) {
-    EXPECT_TRUE(d.Font[t] == 0 || f.backend.IsLiveFont(d.Font[t])) << t;
-    EXPECT_TRUE(d.BkColor[t] == 0 || f.backend.IsLiveBrush(d.BkColor[t])) << t;
-  }
-  f.dm.reset();
-  EXPECT_EQ(f.backend.LiveFonts(), 0u);
-  EXPECT_EQ(f.backend.LiveBrushes(), 0u);
+  EXPECT_EQ(f.dm->DrawInfo.Font, initial.Font);
+  EXPECT_EQ(f.dm->DrawInfo.FontHeight, initial.FontHeight);
 }
 
-TEST(DrawManager, FailedFontsAndBrushes) {
+TEST(DrawManager, FailedFontsMeasureAsTheSystemFont) {
   FailingBackend backend;
   TDrawManager dm(backend);
   dm.SetDefaults();
-  const size_t cached = dm.Fonts().size();
   dm.SetFont(dtHeader, u"Missing", 20, 0);
-  EXPECT_EQ(dm.DrawInfo.Font[dtHeader], backend.SystemFont());
+  EXPECT_EQ(dm.DrawInfo.Font[dtHeader].Face, u"Missing");  // the window layer falls back as well
   EXPECT_EQ(dm.DrawInfo.FontHeight[dtHeader], TPortableDrawBackend::kSystemFontHeight + 2);
-  EXPECT_EQ(dm.Fonts().size(), cached);  // the stock font is not cached (and never deleted)
-  dm.SetBkColor(dtLine, 0x563412, false);
-  EXPECT_EQ(dm.DrawInfo.BkColor[dtLine], 0u);
-  EXPECT_EQ(dm.DrawInfo.BkColorValue[dtLine], 0x563412u);
+}
+
+// What a window layer keeps of the fonts and brushes it makes: one per key, the least recently
+// used freed past the bound, nothing kept of what could not be made.
+TEST(ObjectCache, KeepsOnePerKeyWithinItsBound) {
+  struct TOwner {
+    int Value = 0;
+    int* Live = nullptr;
+    TOwner(int AValue, int* ALive) : Value(AValue), Live(ALive) {
+      if (Live != nullptr) ++*Live;
+    }
+    TOwner(TOwner&& o) noexcept : Value(o.Value), Live(std::exchange(o.Live, nullptr)) {}
+    TOwner& operator=(TOwner&& o) noexcept {
+      if (Live != nullptr) --*Live;
+      Value = o.Value;
+      Live = std::exchange(o.Live, nullptr);
+      return *this;
+    }
+    ~TOwner() {
+      if (Live != nullptr) --*Live;
+    }
+    explicit operator bool() const { return Live != nullptr; }
+  };
+  int live = 0, made = 0;
+  {
+    TObjectCache<TRgb, TOwner> cache(3);
+    auto get = [&](TRgb key) {
+      const TOwner* o = cache.Get(key, [&] {
+        ++made;
+        return key == 0xBAD ? TOwner(0, nullptr) : TOwner(static_cast<int>(key), &live);
+      });
+      return o != nullptr ? o->Value : -1;
+    };
+    EXPECT_EQ(get(1), 1);
+    EXPECT_EQ(get(2), 2);
+    EXPECT_EQ(get(1), 1);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(get(0xBAD), -1);
+    EXPECT_EQ(get(0xBAD), -1);  // tried again: a failure is not kept
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(get(3), 3);
+    EXPECT_EQ(get(4), 4);  // past the bound: 2, the least recently used, goes
+    EXPECT_EQ(live, 3);
+    EXPECT_EQ(cache.Count(), 3u);
+    made = 0;
+    EXPECT_EQ(get(1), 1);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(get(2), 2);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(live, 3);
+  }
+  EXPECT_EQ(live, 0);
 }
 
 TEST(DrawManager, AbsurdValuesHeldToBounds) {
@@ -377,36 +377,37 @@ TEST(DrawManager, ItemHeightsAndPainting) {
     const char* name;
     const TListData* line;
     bool selected;
-    TGdiHandle background;
-    std::vector<std::pair<int32_t, uint32_t>> runs;  // left, colour reference
+    TRgb background;
+    std::vector<std::pair<int32_t, TRgb>> runs;  // left, colour
   } cases[] = {
-      {"header", &header, false, d.BkColor[dtHeader], {{5, 0x0000FF}}},
-      {"selected header", &header, true, d.BkColor[dtHighlight], {{5, 0xFF0000}}},
+      {"header", &header, false, d.BkColor[dtHeader], {{5, 0xFF0000}}},
+      {"selected header", &header, true, d.BkColor[dtHighlight], {{5, 0x0000FF}}},
       {"sub-header", &sub, false, d.BkColor[dtSubHeader], {{5, 0x000000}}},
       {"first info line", &odd, false, d.BkColor[dtLine], {{5, 0}, {300, 0}}},
       {"second info line", &even, false, d.BkColor[dtEvenLine], {{5, 0}, {300, 0}}},
-      {"selected info line", &even, true, d.BkColor[dtHighlight], {{5, 0xFF0000}, {300, 0xFF0000}}},
+      {"selected info line", &even, true, d.BkColor[dtHighlight], {{5, 0x0000FF}, {300, 0x0000FF}}},
       {"cover", &cover, true, d.BkColor[dtCover], {}},  // no caption run: no picture yet
       {"cover without picture", &noPicture, false, d.BkColor[dtCover], {}},
   };
   for (const auto& c : cases) {
     TLinePaint p = f.dm->PaintLine(c.line, c.selected);
+    EXPECT_TRUE(p.Fill) << c.name;
     EXPECT_EQ(p.Background, c.background) << c.name;
     ASSERT_EQ(p.RunCount, int(c.runs.size())) << c.name;
     for (int i = 0; i < p.RunCount; ++i) {
       EXPECT_EQ(p.Runs[i].Left, c.runs[i].first) << c.name << " " << i;
-      EXPECT_EQ(p.Runs[i].ColorRef, c.runs[i].second) << c.name << " " << i;
+      EXPECT_EQ(p.Runs[i].Color, c.runs[i].second) << c.name << " " << i;
     }
     EXPECT_FALSE(p.DrawCover) << c.name;
   }
   TLinePaint info = f.dm->PaintLine(&odd, false);
   EXPECT_EQ(info.Runs[0].Text, u"Format");
-  EXPECT_EQ(info.Runs[0].Font, d.Font[dtFieldText]);
+  EXPECT_EQ(info.Runs[0].Font, &d.Font[dtFieldText]);
   EXPECT_EQ(info.Runs[1].Text, u"Matroska");
-  EXPECT_EQ(info.Runs[1].Font, d.Font[dtInfoText]);
+  EXPECT_EQ(info.Runs[1].Font, &d.Font[dtInfoText]);
   EXPECT_EQ(info.Runs[1].FontHeight, d.FontHeight[dtInfoText]);
   EXPECT_EQ(f.dm->PaintLine(nullptr, true).RunCount, 0);
-  EXPECT_EQ(f.dm->PaintLine(nullptr, true).Background, 0u);
+  EXPECT_FALSE(f.dm->PaintLine(nullptr, true).Fill);
 
   EXPECT_EQ(TDrawManager::TextTop(100, 17, 17), 100);
   EXPECT_EQ(TDrawManager::TextTop(100, 20, 17), 101);

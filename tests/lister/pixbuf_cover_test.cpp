@@ -268,7 +268,7 @@ TEST_F(PixbufCover, CoverLinePainting) {
     ASSERT_EQ(p.RunCount, 1);
     EXPECT_EQ(p.Runs[0].Text, u"Front");
     EXPECT_EQ(p.Runs[0].Left, 0);  // the caption has no margin
-    EXPECT_EQ(p.Runs[0].Font, dm.DrawInfo.Font[dtFieldText]);
+    EXPECT_EQ(p.Runs[0].Font, &dm.DrawInfo.Font[dtFieldText]);
     EXPECT_TRUE(p.DrawCover);
     EXPECT_EQ(p.CoverLeft, 300);
     EXPECT_EQ(p.CoverTop, 3);

@@ -357,7 +357,7 @@ TEST(SwitchView, ConfiguredViewsRestoreTheInitialSetTheStandardViewKeepsTheSetti
   EXPECT_EQ(R.Lines[0]->FName, u"Script error");
 }
 
-TEST(SwitchView, RepeatedSwitchesMakeNoNewFontsOrBrushes) {
+TEST(SwitchView, RepeatedSwitchesMeasureNoFontAgain) {
   PluginFolder f;
   f.WriteConfig(Config(
       "<listeroptions><views>"
@@ -367,13 +367,16 @@ TEST(SwitchView, RepeatedSwitchesMakeNoNewFontsOrBrushes) {
   TOpenResult r = f.Open(u"movie.mkv");
   TReport& R = *r.Report;
   for (int32_t id : {10001, 10002, kStandardViewID}) R.ShowView(id);
-  const int64_t fonts = f.Backend.FontsCreated(), brushes = f.Backend.BrushesCreated();
+  const int64_t measured = f.Backend.Measurements();
   for (int i = 0; i < 200; ++i) R.ShowView(10001 + i % 3 == 10003 ? kStandardViewID : 10001 + i % 3);
-  EXPECT_EQ(f.Backend.FontsCreated(), fonts);
-  EXPECT_EQ(f.Backend.BrushesCreated(), brushes);
-  r.Report.reset();
-  EXPECT_EQ(f.Backend.LiveFonts(), 0u);
-  EXPECT_EQ(f.Backend.LiveBrushes(), 0u);
+  EXPECT_EQ(f.Backend.Measurements(), measured);
+  R.ShowView(10001);
+  EXPECT_EQ(R.DM->DrawInfo.BkColor[dtLine], 0x102030u);
+  EXPECT_EQ(R.DM->DrawInfo.Font[dtHeader].Face, u"Arial");
+  EXPECT_EQ(R.DM->DrawInfo.FontHeight[dtHeader], TPortableDrawBackend::CellHeight(20) + 2);
+  R.ShowView(10002);  // the initial set first, then B's own
+  EXPECT_NE(R.DM->DrawInfo.BkColor[dtLine], 0x102030u);
+  EXPECT_EQ(R.DM->DrawInfo.BkColor[dtBackground], 0x405060u);
 }
 
 // ---- copy, right click, search -------------------------------------------------------------------

@@ -222,7 +222,7 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
     for (const TDisplayKey& k : kDisplayKeys) {
       if (k.Kind != dkColor && k.Kind != dkBkColor) continue;
       out += (first ? "" : ", ") + JsonString(k.ConfigKey) + ": " +
-             Hex(k.Kind == dkColor ? d.Color[k.Index] : d.BkColorValue[k.Index]);
+             Hex(k.Kind == dkColor ? d.Color[k.Index] : d.BkColor[k.Index]);
       first = false;
     }
     out += "},\n \"menu\": " + MenuJson(R->Menu->Popup());

@@ -1,58 +1,62 @@
-// The report's drawing backend on Linux: Pango font descriptions (faces resolved by fontconfig),
-// the Ay height measured by laying the text out on the screen's Pango context, solid colours
-// for brushes and the colours of the GTK theme for the system colours. The draw manager owns
-// what it creates here and gives it back through DeleteFont and DeleteBrush.
+// The report's drawing on Linux: the backend the draw manager measures fonts with (the Ay height
+// of the text laid out on the screen's Pango context) and reads the GTK theme's colours from, and
+// the Pango fonts a window makes from the report's font specifications (faces resolved by
+// fontconfig) and keeps while it is open. Colours need nothing made: Cairo paints them as they are.
 #pragma once
 
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "lister/draw_backend.h"
 
 namespace corvina::lister::gtk2 {
 
-// What a font handle points at: the description and the two styles Pango draws as attributes.
+// A font as Pango draws it: the description and the two styles Pango draws as attributes.
 struct TPangoFont {
-  PangoFontDescription* Desc = nullptr;  // owned
-  bool Underline = false;
-  bool StrikeOut = false;
+  TPangoFont(PangoFontDescription* ADesc, bool AUnderline, bool AStrikeOut)
+      : Desc(ADesc), Underline(AUnderline), StrikeOut(AStrikeOut) {}
+  ~TPangoFont() {
+    if (Desc != nullptr) pango_font_description_free(Desc);
+  }
+  TPangoFont(const TPangoFont&) = delete;
+  TPangoFont& operator=(const TPangoFont&) = delete;
+
+  PangoFontDescription* Desc;  // owned
+  bool Underline;
+  bool StrikeOut;
 };
 
-// What a brush handle points at.
-struct TSolidBrush {
-  double R = 0, G = 0, B = 0;
-};
+// The font of a specification: the face, ASpec.Size pixels high (as GDI's negative lfHeight asks
+// for it), bold and italic by its style; null for Size 0.
+std::unique_ptr<TPangoFont> MakeFont(const TFontSpec& ASpec);
+// The theme's font, for a Size of 0.
+const TPangoFont& SystemFont();
 
 class TPangoDrawBackend final : public TDrawBackend {
  public:
-  TPangoDrawBackend();
-  ~TPangoDrawBackend() override;
-  TPangoDrawBackend(const TPangoDrawBackend&) = delete;
-  TPangoDrawBackend& operator=(const TPangoDrawBackend&) = delete;
-
-  TGdiHandle CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) override;
-  void DeleteFont(TGdiHandle AFont) override;
-  TGdiHandle SystemFont() override;
-  int32_t MeasureAyHeight(TGdiHandle AFont) override;
-  TGdiHandle CreateSolidBrush(uint32_t AColorRef) override;
-  void DeleteBrush(TGdiHandle ABrush) override;
-  uint32_t SysColor(TSysColor AColor) override;
-
- private:
-  TPangoFont FSystem;
+  int32_t MeasureAyHeight(const TFontSpec& ASpec) override;
+  TRgb SysColor(TSysColor AColor) override;
 };
 
-// The one backend of the module, made on first use (GTK must be initialised by then).
+// The one backend of the module (GTK must be initialised when it is first used).
 TPangoDrawBackend& PangoDrawBackend();
 
-// A font handle's description and attributes; the system font's for 0 or an unknown handle.
-const TPangoFont& FontOf(TGdiHandle AFont);
+// One window's fonts, at most kMaxCachedFonts, freed with it.
+class TPangoFonts {
+ public:
+  const TPangoFont& Font(const TFontSpec& ASpec);
+
+ private:
+  TObjectCache<TFontSpec, std::unique_ptr<TPangoFont>> FFonts{kMaxCachedFonts};
+};
 
 // Width in pixels of a UTF-16 text laid out with a font on a Pango context.
-int32_t TextWidth(PangoContext* AContext, TGdiHandle AFont, std::u16string_view AText);
+int32_t TextWidth(PangoContext* AContext, const TPangoFont& AFont, std::u16string_view AText);
 
 // A layout of a text with a font's description, underline and strike-out; the caller unrefs it.
-PangoLayout* MakeLayout(PangoContext* AContext, TGdiHandle AFont, std::u16string_view AText);
+PangoLayout* MakeLayout(PangoContext* AContext, const TPangoFont& AFont, std::u16string_view AText);
 
 }  // namespace corvina::lister::gtk2

@@ -78,6 +78,7 @@ class TListerWindow final : public TReportWindow {
   std::unique_ptr<TReportView> View;
   TRowLayout Rows;
   ObjectRef<GdkPixbuf> EnlargedCopy;  // the scaled copy shown when the picture does not fit
+  TPangoFonts Fonts;                  // the fonts painted with, made from the report's values
   CursorOwner Hand{gdk_cursor_new(GDK_HAND2)};
   bool Marking = false;  // the radio mark is being moved: its "activate" signals are not choices
 
@@ -105,7 +106,7 @@ class TListerWindow final : public TReportWindow {
 
   void TakeLines() override {
     PangoContext* context = gtk_widget_get_pango_context(Area);
-    const TGdiHandle infoFont = Report().DM->DrawInfo.Font[dtInfoText];
+    const TPangoFont& infoFont = Fonts.Font(Report().DM->DrawInfo.Font[dtInfoText]);
     Rows.Build(Report(), [&](std::u16string_view AText) { return TextWidth(context, infoFont, AText); });
     gtk_layout_set_size(GTK_LAYOUT(Area), static_cast<guint>(std::max(Rows.Extent(), 1)),
                         static_cast<guint>(std::max(Rows.TotalHeight(), 1)));
@@ -193,22 +194,20 @@ class TListerWindow final : public TReportWindow {
 
 // ---- painting ----------------------------------------------------------------------------------------
 
-void SetSourceColorRef(cairo_t* cr, uint32_t ref) {
-  cairo_set_source_rgb(cr, (ref & 0xFF) / 255.0, ((ref >> 8) & 0xFF) / 255.0, ((ref >> 16) & 0xFF) / 255.0);
+void SetSourceColor(cairo_t* cr, TRgb color) {
+  cairo_set_source_rgb(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);
 }
 
-void FillBrush(cairo_t* cr, TGdiHandle brush, double x, double y, double w, double h) {
-  if (brush == 0) return;
-  const auto* b = reinterpret_cast<const TSolidBrush*>(brush);
-  cairo_set_source_rgb(cr, b->R, b->G, b->B);
+void Fill(cairo_t* cr, TRgb color, double x, double y, double w, double h) {
+  SetSourceColor(cr, color);
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
 }
 
-void DrawRun(cairo_t* cr, PangoContext* context, int32_t top, int32_t height, const TTextRun& run) {
-  ObjectRef<PangoLayout> layout = ObjectRef<PangoLayout>::Adopt(MakeLayout(context, run.Font, run.Text));
+void DrawRun(TListerWindow& s, cairo_t* cr, PangoContext* context, int32_t top, int32_t height, const TTextRun& run) {
+  ObjectRef<PangoLayout> layout = ObjectRef<PangoLayout>::Adopt(MakeLayout(context, s.Fonts.Font(*run.Font), run.Text));
   if (!layout) return;
-  SetSourceColorRef(cr, run.ColorRef);
+  SetSourceColor(cr, run.Color);
   cairo_move_to(cr, run.Left, TDrawManager::TextTop(top, height, run.FontHeight));
   pango_cairo_show_layout(cr, layout.Get());
 }
@@ -243,16 +242,15 @@ gboolean OnExpose(GtkWidget* widget, GdkEventExpose* event, gpointer data) {
   TListerWindow::TViewport v = s.Viewport();
   double width = std::max<double>(s.Rows.Extent(), v.X + v.W);
   // What no row covers shows the background, as the list box's own colour.
-  FillBrush(cr, dm.DrawInfo.BkColor[dtBackground], event->area.x, event->area.y, event->area.width,
-            event->area.height);
+  Fill(cr, dm.DrawInfo.BkColor[dtBackground], event->area.x, event->area.y, event->area.width, event->area.height);
   PangoContext* context = gtk_widget_get_pango_context(widget);
   int32_t first = std::max(s.Rows.LineAt(event->area.y), 0);
   for (int32_t i = first; i < s.Rows.Count() && s.Rows.Top(i) < event->area.y + event->area.height; ++i) {
     const TListData* line = s.LineAt(i);
     TLinePaint paint = dm.PaintLine(line, s.View->Selected(i));
     int32_t top = s.Rows.Top(i), height = s.Rows.Height(i);
-    FillBrush(cr, paint.Background, 0, top, width, height);
-    for (int r = 0; r < paint.RunCount; ++r) DrawRun(cr, context, top, height, paint.Runs[r]);
+    if (paint.Fill) Fill(cr, paint.Background, 0, top, width, height);
+    for (int r = 0; r < paint.RunCount; ++r) DrawRun(s, cr, context, top, height, paint.Runs[r]);
     if (paint.DrawCover) DrawPixbuf(cr, PixbufOf(AsCover(line)->Cover), paint.CoverLeft, top + paint.CoverTop);
   }
   PaintEnlargedCover(s, cr);

@@ -1,63 +1,59 @@
-// GDI implementation of the drawing backend.
+// GDI fonts and brushes from the report's values, and the measurement of fonts.
 #include "lister/win32/gdi_backend.h"
 
 #include <string>
 
 namespace corvina::lister::win32 {
 
-TGdiHandle TGdiDrawBackend::CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) {
-  HFONT font = ::CreateFontW(-ASize, 0, 0, 0, (AStyle & fsBold) ? FW_BOLD : FW_NORMAL, (AStyle & fsItalic) ? TRUE : FALSE,
-                           (AStyle & fsUnderline) ? TRUE : FALSE, (AStyle & fsStrikeOut) ? TRUE : FALSE, ANSI_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH,
-                           reinterpret_cast<const wchar_t*>(AFace.c_str()));
-  if (font != nullptr) CountCreated(Live::Font);
-  return reinterpret_cast<TGdiHandle>(font);
+COLORREF ColorRef(TRgb AColor) {
+  return RGB(static_cast<BYTE>(RedOf(AColor)), static_cast<BYTE>(GreenOf(AColor)), static_cast<BYTE>(BlueOf(AColor)));
 }
 
-void TGdiDrawBackend::DeleteFont(TGdiHandle AFont) {
-  if (AFont == 0 || AFont == SystemFont()) return;
-  DeleteObject(reinterpret_cast<HFONT>(AFont));
-  CountReleased(Live::Font);
+FontOwner MakeFont(const TFontSpec& ASpec) {
+  if (ASpec.Size <= 0) return FontOwner();
+  const int32_t style = ASpec.Style;
+  return FontOwner(CreateFontW(-ASpec.Size, 0, 0, 0, (style & fsBold) ? FW_BOLD : FW_NORMAL, (style & fsItalic) ? TRUE : FALSE,
+                               (style & fsUnderline) ? TRUE : FALSE, (style & fsStrikeOut) ? TRUE : FALSE, ANSI_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH,
+                               reinterpret_cast<const wchar_t*>(ASpec.Face.c_str())));
 }
 
-TGdiHandle TGdiDrawBackend::SystemFont() { return reinterpret_cast<TGdiHandle>(GetStockObject(SYSTEM_FONT)); }
-
-int32_t TGdiDrawBackend::MeasureAyHeight(TGdiHandle AFont) {
+int32_t TGdiDrawBackend::MeasureAyHeight(const TFontSpec& ASpec) {
   WindowDC screen(nullptr);
   if (screen.Get() == nullptr) return 0;
-  HGDIOBJ font = AFont != 0 ? reinterpret_cast<HGDIOBJ>(AFont) : GetStockObject(SYSTEM_FONT);
-  ScopedSelect sel(screen.Get(), font);
+  FontOwner font = MakeFont(ASpec);
+  ScopedSelect sel(screen.Get(), font ? static_cast<HGDIOBJ>(font.Get()) : GetStockObject(SYSTEM_FONT));
   SIZE size{};
   if (!GetTextExtentPoint32W(screen.Get(), L"Ay", 2, &size)) return 0;
   return size.cy;
 }
 
-TGdiHandle TGdiDrawBackend::CreateSolidBrush(uint32_t AColorRef) {
-  HBRUSH brush = ::CreateSolidBrush(static_cast<COLORREF>(AColorRef & 0xFFFFFF));
-  if (brush != nullptr) CountCreated(Live::Brush);
-  return reinterpret_cast<TGdiHandle>(brush);
-}
-
-void TGdiDrawBackend::DeleteBrush(TGdiHandle ABrush) {
-  if (ABrush == 0) return;
-  DeleteObject(reinterpret_cast<HBRUSH>(ABrush));
-  CountReleased(Live::Brush);
-}
-
-uint32_t TGdiDrawBackend::SysColor(TSysColor AColor) {
+TRgb TGdiDrawBackend::SysColor(TSysColor AColor) {
+  int index = COLOR_WINDOW;
   switch (AColor) {
-    case scWindowText: return GetSysColor(COLOR_WINDOWTEXT);
-    case scButtonFace: return GetSysColor(COLOR_BTNFACE);
-    case scWindow: return GetSysColor(COLOR_WINDOW);
-    case scHighlightText: return GetSysColor(COLOR_HIGHLIGHTTEXT);
-    case scHighlight: return GetSysColor(COLOR_HIGHLIGHT);
+    case scWindowText: index = COLOR_WINDOWTEXT; break;
+    case scButtonFace: index = COLOR_BTNFACE; break;
+    case scWindow: index = COLOR_WINDOW; break;
+    case scHighlightText: index = COLOR_HIGHLIGHTTEXT; break;
+    case scHighlight: index = COLOR_HIGHLIGHT; break;
   }
-  return 0;
+  const COLORREF c = GetSysColor(index);
+  return (TRgb{GetRValue(c)} << 16) | (TRgb{GetGValue(c)} << 8) | TRgb{GetBValue(c)};
 }
 
 TGdiDrawBackend& GdiDrawBackend() {
   static TGdiDrawBackend backend;
   return backend;
+}
+
+HFONT TGdiObjects::Font(const TFontSpec& ASpec) {
+  const FontOwner* font = FFonts.Get(ASpec, [&] { return MakeFont(ASpec); });
+  return font != nullptr ? font->Get() : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+HBRUSH TGdiObjects::Brush(TRgb AColor) {
+  const BrushOwner* brush = FBrushes.Get(AColor, [&] { return BrushOwner(CreateSolidBrush(ColorRef(AColor))); });
+  return brush != nullptr ? brush->Get() : nullptr;
 }
 
 }  // namespace corvina::lister::win32

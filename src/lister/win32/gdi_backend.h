@@ -1,26 +1,41 @@
-// The report's drawing backend on Windows: GDI fonts and solid brushes, the Ay height measured
-// on the screen's device context, the system colours. The draw manager owns what it creates here
-// and gives it back through DeleteFont and DeleteBrush; the live counters follow both.
+// The report's drawing on Windows: the backend the draw manager measures fonts with (the Ay height
+// on the screen's device context) and reads the system colours from, and the GDI fonts and solid
+// brushes a window makes from the report's font specifications and colours and keeps while it is
+// open. The live counters of the owners follow every one of them.
 #pragma once
 
-// owners.h first: it takes back windows.h's CreateFont macro before the interface is declared.
-#include "lister/win32/owners.h"
 #include "lister/draw_backend.h"
+#include "lister/win32/owners.h"
 
 namespace corvina::lister::win32 {
 
 class TGdiDrawBackend final : public TDrawBackend {
  public:
-  TGdiHandle CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) override;
-  void DeleteFont(TGdiHandle AFont) override;
-  TGdiHandle SystemFont() override;
-  int32_t MeasureAyHeight(TGdiHandle AFont) override;
-  TGdiHandle CreateSolidBrush(uint32_t AColorRef) override;
-  void DeleteBrush(TGdiHandle ABrush) override;
-  uint32_t SysColor(TSysColor AColor) override;
+  int32_t MeasureAyHeight(const TFontSpec& ASpec) override;
+  TRgb SysColor(TSysColor AColor) override;
 };
 
 // The one backend of the module; it holds no state of its own.
 TGdiDrawBackend& GdiDrawBackend();
+
+COLORREF ColorRef(TRgb AColor);
+
+// The GDI font of a specification: ASpec.Size pixels high (lfHeight = -Size), bold, italic,
+// underlined and struck out by its style, ANSI character set, variable pitch; none for Size 0 or
+// when GDI cannot make it.
+FontOwner MakeFont(const TFontSpec& ASpec);
+
+// One window's fonts and brushes, at most kMaxCachedFonts and kMaxCachedBrushes, freed with it.
+class TGdiObjects {
+ public:
+  // The font of a specification; the stock system font when it cannot be made (never deleted).
+  HFONT Font(const TFontSpec& ASpec);
+  // A solid brush of a colour; null when GDI cannot make it (the window then fills nothing).
+  HBRUSH Brush(TRgb AColor);
+
+ private:
+  TObjectCache<TFontSpec, FontOwner> FFonts{kMaxCachedFonts};
+  TObjectCache<TRgb, BrushOwner> FBrushes{kMaxCachedBrushes};
+};
 
 }  // namespace corvina::lister::win32

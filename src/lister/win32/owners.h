@@ -8,8 +8,6 @@
 
 #include <windows.h>
 #include <objidl.h>
-// The report's drawing interface has a method of this name; the Unicode macro would rename it.
-#undef CreateFont
 
 #include <atomic>
 #include <cstdint>
@@ -155,36 +153,6 @@ class MenuOwner {
 
  private:
   HMENU FMenu = nullptr;
-};
-
-// A window destroyed with its owner unless released to someone else (the host, a parent).
-class WindowOwner {
- public:
-  WindowOwner() = default;
-  explicit WindowOwner(HWND w) : FWnd(w) {
-    if (FWnd != nullptr) CountCreated(Live::Window);
-  }
-  ~WindowOwner() { Reset(); }
-  WindowOwner(const WindowOwner&) = delete;
-  WindowOwner& operator=(const WindowOwner&) = delete;
-  HWND Get() const { return FWnd; }
-  // The window was destroyed by someone else (a parent's destruction): only forget it.
-  void Forget() {
-    if (FWnd != nullptr) {
-      CountReleased(Live::Window);
-      FWnd = nullptr;
-    }
-  }
-  void Reset() {
-    if (FWnd != nullptr) {
-      HWND w = FWnd;
-      Forget();
-      if (IsWindow(w)) DestroyWindow(w);
-    }
-  }
-
- private:
-  HWND FWnd = nullptr;
 };
 
 // A COM interface pointer released on destruction (IStream here).

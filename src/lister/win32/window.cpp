@@ -75,31 +75,31 @@ HBITMAP PictureBitmap(const std::shared_ptr<const TPicture>& p) {
 
 // ---- painting ---------------------------------------------------------------------------------------
 
-HBRUSH Brush(const TDrawManagerInfo& info, TDrawType t) { return reinterpret_cast<HBRUSH>(info.BkColor[t]); }
-HFONT Font(const TDrawManagerInfo& info, TDrawType t) { return reinterpret_cast<HFONT>(info.Font[t]); }
+// The window's brush of the report's background colour.
+HBRUSH BackgroundBrush(THandles& s) { return s.Gdi.Brush(s.View->Report().DM->DrawInfo.BkColor[dtBackground]); }
 
 void FillRectBrush(HDC dc, const RECT& r, HBRUSH brush) {
   if (brush != nullptr) FillRect(dc, &r, brush);
 }
 
 // A text in one piece, transparent, vertically centred in the row by the font's height.
-void DrawLineText(HDC dc, const RECT& row, const TTextRun& run) {
+void DrawLineText(THandles& s, HDC dc, const RECT& row, const TTextRun& run) {
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, run.ColorRef);
-  ScopedSelect sel(dc, reinterpret_cast<HFONT>(run.Font));
+  SetTextColor(dc, ColorRef(run.Color));
+  ScopedSelect sel(dc, s.Gdi.Font(*run.Font));
   int y = TDrawManager::TextTop(row.top, row.bottom - row.top, run.FontHeight);
   TextOutW(dc, row.left + run.Left, y, reinterpret_cast<const wchar_t*>(run.Text.data()), static_cast<int>(run.Text.size()));
 }
 
-void PaintItem(const THandles& s, const DRAWITEMSTRUCT& dis) {
+void PaintItem(THandles& s, const DRAWITEMSTRUCT& dis) {
   if (dis.CtlType != ODT_LISTBOX || dis.hwndItem != s.wnd || dis.itemID == static_cast<UINT>(-1)) return;
   const TListData* line = LineAt(s, dis.itemID, dis.itemData);
   if (line == nullptr) return;  // an item without a line is not painted
   TLinePaint paint = s.View->Report().DM->PaintLine(line, (dis.itemState & ODS_SELECTED) != 0);
   HDC dc = dis.hDC;
   int saved = SaveDC(dc);
-  FillRectBrush(dc, dis.rcItem, reinterpret_cast<HBRUSH>(paint.Background));
-  for (int i = 0; i < paint.RunCount; ++i) DrawLineText(dc, dis.rcItem, paint.Runs[i]);
+  if (paint.Fill) FillRectBrush(dc, dis.rcItem, s.Gdi.Brush(paint.Background));
+  for (int i = 0; i < paint.RunCount; ++i) DrawLineText(s, dc, dis.rcItem, paint.Runs[i]);
   if (paint.DrawCover) {
     const TListImageData* cover = AsCover(line);
     DrawBitmap(dc, PictureBitmap(cover->Cover), dis.rcItem.left + paint.CoverLeft, dis.rcItem.top + paint.CoverTop);
@@ -120,7 +120,7 @@ void FillListBox(THandles& s) {
   int64_t widest = 0;
   {
     WindowDC dc(s.wnd);
-    ScopedSelect sel(dc.Get(), Font(report.DM->DrawInfo, dtInfoText));
+    ScopedSelect sel(dc.Get(), s.Gdi.Font(report.DM->DrawInfo.Font[dtInfoText]));
     for (const auto& line : report.Lines) {
       SIZE size{};
       if (dc.Get() != nullptr && !line->FData.empty() &&
@@ -186,7 +186,7 @@ LRESULT CALLBACK ParentWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC: {
-      HBRUSH brush = s->View ? Brush(s->View->Report().DM->DrawInfo, dtBackground) : nullptr;
+      HBRUSH brush = s->View ? BackgroundBrush(*s) : nullptr;
       if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
       break;
     }
@@ -255,7 +255,7 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC: {
       // The cover control is the list box's child, so its colour request comes here, not to
       // the container: it gets the same background brush.
-      HBRUSH brush = Brush(view.Report().DM->DrawInfo, dtBackground);
+      HBRUSH brush = BackgroundBrush(*s);
       if (brush != nullptr) return reinterpret_cast<LRESULT>(brush);
       break;
     }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "lister/report_view.h"
+#include "lister/win32/gdi_backend.h"
 #include "lister/win32/owners.h"
 
 namespace corvina::lister::win32 {
@@ -35,6 +36,8 @@ class THandles final : public TReportWindow {
   std::unique_ptr<TReportView> View;
   // The scaled copy the enlarged display shows when the picture does not fit the window.
   BitmapOwner EnlargedCopy;
+  // The fonts and brushes painted with, made from the report's values.
+  TGdiObjects Gdi;
 
   void DropLines() override;
   void TakeLines() override;

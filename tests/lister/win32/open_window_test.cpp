@@ -242,13 +242,14 @@ TEST(ListerWindow, TwoHundredOpenAndCloseCyclesLeaveNoHandle) {
   for (int i = 0; i < 200; ++i) {
     HWND w = module.Load(host.Lister(), FixturePath(i % 2 ? L"song.mp3" : L"movie.mkv"));
     ASSERT_NE(w, nullptr) << i;
+    MoveWindow(w, 0, 0, 640, 480, TRUE);
+    Snapshot shot(ListBoxOf(w));
+    // The window makes its fonts and brushes as it paints, and holds them until it closes.
     if (i == 0) {
       EXPECT_GT(module.Live(pkFont), 0);
       EXPECT_GT(module.Live(pkBrush), 0);
       EXPECT_GT(module.Live(pkMenu), 0);
     }
-    MoveWindow(w, 0, 0, 640, 480, TRUE);
-    Snapshot shot(ListBoxOf(w));
     module.Close(w);
   }
   EXPECT_EQ(module.AllLive(), before);
