@@ -16,64 +16,36 @@ namespace {
 
 QString ToQString(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<int>(s.size())); }
 
-uint32_t ColorRef(const QColor& c) {
-  return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-         (static_cast<uint32_t>(c.blue()) << 16);
+TRgb Rgb(const QColor& c) {
+  return (static_cast<TRgb>(c.red()) << 16) | (static_cast<TRgb>(c.green()) << 8) | static_cast<TRgb>(c.blue());
 }
 
 }  // namespace
 
-QColor FromColorRef(uint32_t AColorRef) {
-  return QColor(static_cast<int>(AColorRef & 0xFF), static_cast<int>((AColorRef >> 8) & 0xFF),
-                static_cast<int>((AColorRef >> 16) & 0xFF));
-}
-
-TGdiHandle TQtDrawBackend::CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) {
-  auto font = std::make_unique<QFont>(ToQString(AFace));
-  font->setPixelSize(ASize);
-  font->setBold((AStyle & fsBold) != 0);
-  font->setItalic((AStyle & fsItalic) != 0);
-  font->setUnderline((AStyle & fsUnderline) != 0);
-  font->setStrikeOut((AStyle & fsStrikeOut) != 0);
-  ++FLive;
-  return reinterpret_cast<TGdiHandle>(font.release());
-}
-
-void TQtDrawBackend::DeleteFont(TGdiHandle AFont) {
-  if (AFont == 0 || AFont == SystemFont()) return;
-  delete reinterpret_cast<QFont*>(AFont);
-  --FLive;
-}
-
-TGdiHandle TQtDrawBackend::SystemFont() {
-  if (!FSystem) FSystem = std::make_unique<QFont>(QApplication::font());
-  return reinterpret_cast<TGdiHandle>(FSystem.get());
+QFont MakeFont(const TFontSpec& ASpec) {
+  if (ASpec.Size <= 0) return QApplication::font();
+  QFont font(ToQString(ASpec.Face));
+  font.setPixelSize(ASpec.Size);
+  font.setBold((ASpec.Style & fsBold) != 0);
+  font.setItalic((ASpec.Style & fsItalic) != 0);
+  font.setUnderline((ASpec.Style & fsUnderline) != 0);
+  font.setStrikeOut((ASpec.Style & fsStrikeOut) != 0);
+  return font;
 }
 
 // The height Qt lays the text "Ay" out in: the font's ascent and descent, as GDI's text extent.
-int32_t TQtDrawBackend::MeasureAyHeight(TGdiHandle AFont) {
-  return QFontMetrics(FontOf(AFont)).size(Qt::TextSingleLine, QStringLiteral("Ay")).height();
+int32_t TQtDrawBackend::MeasureAyHeight(const TFontSpec& ASpec) {
+  return QFontMetrics(MakeFont(ASpec)).size(Qt::TextSingleLine, QStringLiteral("Ay")).height();
 }
 
-TGdiHandle TQtDrawBackend::CreateSolidBrush(uint32_t AColorRef) {
-  ++FLive;
-  return reinterpret_cast<TGdiHandle>(new QColor(FromColorRef(AColorRef)));
-}
-
-void TQtDrawBackend::DeleteBrush(TGdiHandle ABrush) {
-  if (ABrush == 0) return;
-  delete reinterpret_cast<QColor*>(ABrush);
-  --FLive;
-}
-
-uint32_t TQtDrawBackend::SysColor(TSysColor AColor) {
+TRgb TQtDrawBackend::SysColor(TSysColor AColor) {
   const QPalette palette = QApplication::palette();
   switch (AColor) {
-    case scWindowText: return ColorRef(palette.color(QPalette::Active, QPalette::Text));
-    case scButtonFace: return ColorRef(palette.color(QPalette::Active, QPalette::Button));
-    case scWindow: return ColorRef(palette.color(QPalette::Active, QPalette::Base));
-    case scHighlightText: return ColorRef(palette.color(QPalette::Active, QPalette::HighlightedText));
-    case scHighlight: return ColorRef(palette.color(QPalette::Active, QPalette::Highlight));
+    case scWindowText: return Rgb(palette.color(QPalette::Active, QPalette::Text));
+    case scButtonFace: return Rgb(palette.color(QPalette::Active, QPalette::Button));
+    case scWindow: return Rgb(palette.color(QPalette::Active, QPalette::Base));
+    case scHighlightText: return Rgb(palette.color(QPalette::Active, QPalette::HighlightedText));
+    case scHighlight: return Rgb(palette.color(QPalette::Active, QPalette::Highlight));
   }
   return 0;
 }
@@ -83,13 +55,12 @@ TQtDrawBackend& QtDrawBackend() {
   return backend;
 }
 
-const QFont& FontOf(TGdiHandle AFont) {
-  if (AFont == 0) AFont = QtDrawBackend().SystemFont();
-  return *reinterpret_cast<const QFont*>(AFont);
+const QFont& TQtFonts::Font(const TFontSpec& ASpec) {
+  return **FFonts.Get(ASpec, [&] { return std::make_unique<QFont>(MakeFont(ASpec)); });
 }
 
-int32_t TextWidth(TGdiHandle AFont, std::u16string_view AText) {
-  return QFontMetrics(FontOf(AFont)).horizontalAdvance(ToQString(AText));
+int32_t TextWidth(const QFont& AFont, std::u16string_view AText) {
+  return QFontMetrics(AFont).horizontalAdvance(ToQString(AText));
 }
 
 // ---- pictures -------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // The report's drawing backend and picture decoder in Double Commander's Qt 5 build: fonts are
-// QFonts (faces resolved by fontconfig through Qt), the Ay height is measured with QFontMetrics,
-// brushes are solid QColors, the system colours come from the application's palette, and covers
-// are decoded and scaled by QImageReader and QImage. The draw manager owns what it creates here and
-// gives it back through DeleteFont and DeleteBrush.
+// QFonts made from the report's font specifications (faces resolved by fontconfig through Qt) and
+// kept per window, the Ay height is measured with QFontMetrics, colours are QColors of the
+// report's values, the system colours come from the application's palette, and covers are decoded
+// and scaled by QImageReader and QImage.
 #pragma once
 
 #include <QColor>
@@ -19,34 +19,31 @@ namespace corvina::lister::qt5 {
 
 class TQtDrawBackend final : public TDrawBackend {
  public:
-  TGdiHandle CreateFont(const std::u16string& AFace, int32_t ASize, int32_t AStyle) override;
-  void DeleteFont(TGdiHandle AFont) override;
-  TGdiHandle SystemFont() override;
-  int32_t MeasureAyHeight(TGdiHandle AFont) override;
-  TGdiHandle CreateSolidBrush(uint32_t AColorRef) override;
-  void DeleteBrush(TGdiHandle ABrush) override;
-  uint32_t SysColor(TSysColor AColor) override;
-
-  // Fonts and brushes made and not yet deleted (the benchmark's and the tests' leak check).
-  int64_t LiveObjects() const { return FLive; }
-
- private:
-  std::unique_ptr<QFont> FSystem;
-  int64_t FLive = 0;
+  int32_t MeasureAyHeight(const TFontSpec& ASpec) override;
+  TRgb SysColor(TSysColor AColor) override;
 };
 
-// The one backend of the layer, made on first use (the QApplication must exist by then).
+// The one backend of the layer (the QApplication must exist when it is used).
 TQtDrawBackend& QtDrawBackend();
 
-// A font handle's QFont; the application's font for 0.
-const QFont& FontOf(TGdiHandle AFont);
-// A brush handle's colour.
-inline const QColor& ColorOf(TGdiHandle ABrush) { return *reinterpret_cast<const QColor*>(ABrush); }
-// A colour reference (red in bits 0 to 7) as a QColor.
-QColor FromColorRef(uint32_t AColorRef);
+// The QFont of a specification: the face, ASpec.Size pixels high, bold, italic, underlined and
+// struck out by its style; the application's font for a Size of 0.
+QFont MakeFont(const TFontSpec& ASpec);
+inline QColor ToQColor(TRgb AColor) {
+  return QColor(static_cast<int>(RedOf(AColor)), static_cast<int>(GreenOf(AColor)), static_cast<int>(BlueOf(AColor)));
+}
+
+// One window's fonts, at most kMaxCachedFonts, freed with it.
+class TQtFonts {
+ public:
+  const QFont& Font(const TFontSpec& ASpec);
+
+ private:
+  TObjectCache<TFontSpec, std::unique_ptr<QFont>> FFonts{kMaxCachedFonts};
+};
 
 // Width in pixels of a UTF-16 text in a font.
-int32_t TextWidth(TGdiHandle AFont, std::u16string_view AText);
+int32_t TextWidth(const QFont& AFont, std::u16string_view AText);
 
 // Covers: pictures whose Handle is the QImage* they own.
 std::unique_ptr<TPictureDecoder> CreateQtPictureDecoder();

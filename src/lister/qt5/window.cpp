@@ -158,6 +158,7 @@ class TReportWidget final : public QAbstractScrollArea, public TReportWindow {
   };
   std::vector<TRowTexts> FTexts;  // one entry per line, laid out when first painted
   QImage FEnlargedCopy;           // the scaled copy shown when the picture does not fit
+  TQtFonts FFonts;                // the fonts painted with, made from the report's values
   QMenu* FPopup = nullptr;        // a child of the widget: destroyed with it
   std::unordered_map<int32_t, QAction*> FViewItems;  // View mode radio items by identifier
 };
@@ -186,8 +187,8 @@ void TReportWidget::DropLines() {
 }
 
 void TReportWidget::TakeLines() {
-  const TGdiHandle infoFont = Report().DM->DrawInfo.Font[dtInfoText];
-  FRows.Build(Report(), [infoFont](std::u16string_view AText) { return TextWidth(infoFont, AText); });
+  const QFont& infoFont = FFonts.Font(Report().DM->DrawInfo.Font[dtInfoText]);
+  FRows.Build(Report(), [&infoFont](std::u16string_view AText) { return TextWidth(infoFont, AText); });
   FTexts.assign(static_cast<size_t>(FRows.Count()), TRowTexts{});
   UpdateScrollRanges();
   verticalScrollBar()->setValue(0);
@@ -257,12 +258,12 @@ void TReportWidget::paintEvent(QPaintEvent* e) {
   p.translate(-dx, -dy);
   const int32_t width = std::max(FRows.Extent(), dx + viewport()->width());
   // What no row covers shows the background, as the list box's own colour.
-  if (TGdiHandle bk = dm.DrawInfo.BkColor[dtBackground]) p.fillRect(area, ColorOf(bk));
+  p.fillRect(area, ToQColor(dm.DrawInfo.BkColor[dtBackground]));
   for (int32_t i = std::max(FRows.LineAt(area.top()), 0); i < FRows.Count() && FRows.Top(i) <= area.bottom(); ++i) {
     const TListData* line = Line(i);
     TLinePaint paint = dm.PaintLine(line, FView->Selected(i));
     const int32_t top = FRows.Top(i), height = FRows.Height(i);
-    if (paint.Background != 0) p.fillRect(QRect(0, top, width, height), ColorOf(paint.Background));
+    if (paint.Fill) p.fillRect(QRect(0, top, width, height), ToQColor(paint.Background));
     // A row's texts are laid out once, when first painted: a selection changes only their colour.
     TRowTexts& texts = FTexts[static_cast<size_t>(i)];
     for (int r = 0; r < paint.RunCount && r < 2; ++r) {
@@ -270,11 +271,11 @@ void TReportWidget::paintEvent(QPaintEvent* e) {
       if (!texts.Ready[r]) {
         texts.Run[r].setTextFormat(Qt::PlainText);
         texts.Run[r].setText(ToQString(run.Text));
-        texts.Run[r].prepare(QTransform(), FontOf(run.Font));
+        texts.Run[r].prepare(QTransform(), FFonts.Font(*run.Font));
         texts.Ready[r] = true;
       }
-      p.setFont(FontOf(run.Font));
-      p.setPen(FromColorRef(run.ColorRef));
+      p.setFont(FFonts.Font(*run.Font));
+      p.setPen(ToQColor(run.Color));
       p.drawStaticText(run.Left, TDrawManager::TextTop(top, height, run.FontHeight), texts.Run[r]);
     }
     if (paint.DrawCover)
