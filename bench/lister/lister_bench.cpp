@@ -90,7 +90,7 @@ void BM_SwitchViews(benchmark::State& state) {
   for (auto _ : state) report.ShowView(views[i++ % 4]);
   state.counters["new_measurements"] = double(backend.Measurements() - measured);
   state.counters["rss_growth_kb"] = double(ResidentBytes() - resident) / 1024;
-  state.counters["measured_fonts"] = double(report.DM->MeasuredFonts());
+  state.counters["measured_fonts"] = double(report.Drawing().MeasuredFonts());
 }
 BENCHMARK(BM_SwitchViews)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -81,7 +81,7 @@ void BM_OpenReport(benchmark::State& state) {
       state.SkipWithError("not shown");
       return;
     }
-    lines = r.Report->Lines.size();
+    lines = r.Report->Lines().size();
   }
   state.counters["lines"] = double(lines);
 }
@@ -139,7 +139,7 @@ void BM_View30Fields(benchmark::State& state) {
     R.ClearLines();
     R.RunViewScript(script);
   }
-  state.counters["lines"] = double(R.Lines.size());
+  state.counters["lines"] = double(R.Lines().size());
 }
 BENCHMARK(BM_View30Fields)->Unit(benchmark::kMicrosecond);
 

@@ -70,6 +70,14 @@ TReportMessage ConfigError(const std::u16string& ALanguage) {
   }
 }
 
+// A report that failed to open, with the message that says why; the one form every failure takes.
+TOpenResult Failed(TReportMessage AMessage) {
+  TOpenResult result;
+  result.Status = osFailed;
+  result.Message = std::move(AMessage);
+  return result;
+}
+
 }  // namespace
 
 std::u16string MediaInfoVersionText() {
@@ -77,7 +85,7 @@ std::u16string MediaInfoVersionText() {
   return g_version;
 }
 
-TReport::TReport() : Services(std::make_unique<scripthost::TScriptServices>()) {}
+TReport::TReport() : FServices(std::make_unique<scripthost::TScriptServices>()) {}
 
 TReport::~TReport() { ClearLines(); }
 
@@ -93,17 +101,11 @@ TOpenResult TReport::Open(const std::u16string& AFileName, const TReportPlatform
     const auto& paths = config::Paths();
     config::XmlDocument doc;
     if (platform::FileExists(paths.ConfigFileName) && !doc.LoadFile(paths.ConfigFileName)) {
-      TOpenResult result;
-      result.Status = osFailed;
-      result.Message = ConfigError(ALanguage);
-      return result;
+      return Failed(ConfigError(ALanguage));
     }
     return OpenWithConfiguration(AFileName, doc.Root(), APlatform, ALanguage);
   } catch (...) {
-    TOpenResult result;
-    result.Status = osFailed;
-    result.Message = ConfigError(ALanguage);
-    return result;
+    return Failed(ConfigError(ALanguage));
   }
 }
 
@@ -115,76 +117,70 @@ TOpenResult TReport::OpenWithConfiguration(const std::u16string& AFileName, conf
     if (ext.empty() || APlatform.Draw == nullptr) return result;
 
     std::unique_ptr<TReport> R(new TReport());
-    R->FileName = AFileName;
-    R->Ext = ext;
-    R->Platform = APlatform;
+    R->FFileName = AFileName;
+    R->FExt = ext;
+    R->FPlatform = APlatform;
     {
       config::XmlNode root = ARoot;
       try {
         config::ReadOptions(config::ChildElement(root, "options"));
         if (config::Options().Formats.find(ext + u"|") == std::u16string::npos) return result;
-        R->DM = std::make_unique<TDrawManager>(*APlatform.Draw);
-        R->DM->SetDefaults();
+        R->FDM = std::make_unique<TDrawManager>(*APlatform.Draw);
+        R->FDM->SetDefaults();
         config::XmlNode lister = config::ChildElement(root, "listeroptions");
         // The lister's options first: a reader's error below is told in the configured language.
         if (config::XmlNode options = lister ? config::ChildElement(lister, "options") : config::XmlNode()) {
-          R->DefaultViewMode = text::Utf8ToUtf16(config::ReadChildText(options, "DefaultViewMode", ""));
-          R->AutoViewMode = config::ReadChildBool(options, "AutoViewMode", false);
-          R->Language = text::Utf8ToUtf16(config::ReadChildText(options, "Language", ""));
+          R->FDefaultViewMode = text::Utf8ToUtf16(config::ReadChildText(options, "DefaultViewMode", ""));
+          R->FAutoViewMode = config::ReadChildBool(options, "AutoViewMode", false);
+          R->FLanguage = text::Utf8ToUtf16(config::ReadChildText(options, "Language", ""));
         }
-        R->Services->ReadLists(root);
-        R->Services->ReadFuncLibs(root);
+        R->FServices->ReadLists(root);
+        R->FServices->ReadFuncLibs(root);
         if (lister) {
-          R->DM->LoadDisplay(config::ChildElement(lister, "display"));
-          ReadViews(config::ChildElement(lister, "views"), R->Templates);
+          R->FDM->LoadDisplay(config::ChildElement(lister, "display"));
+          ReadViews(config::ChildElement(lister, "views"), R->FTemplates);
         }
       } catch (...) {
-        result.Status = osFailed;
-        result.Message = ConfigError(!ALanguage.empty() ? ALanguage : R->Language);
-        return result;
+        return Failed(ConfigError(!ALanguage.empty() ? ALanguage : R->FLanguage));
       }
     }
-    if (!ALanguage.empty()) R->Language = ALanguage;
-    R->DM->SaveInitialSet();
+    if (!ALanguage.empty()) R->FLanguage = ALanguage;
+    R->FDM->SaveInitialSet();
     // Before the library: its message is in the user's language too.
-    LoadReportLanguage(*R->Services, R->Language);
+    LoadReportLanguage(*R->FServices, R->FLanguage);
 
     const auto& opts = config::Options();
     // A library the process loaded before stays loaded and is used whatever the path says.
     const std::u16string library =
         config::ResolveLibraryFile(opts.MediaInfoPath, opts.MediaInfoPathText).value_or(std::u16string());
     if (!media::LoadMediaInfoLibrary(library)) {
-      result.Status = osFailed;
-      const auto& lang = R->Services->Lang;
-      result.Message = TReportMessage{Translate(lang, kNoLibraryCaptionText), Translate(lang, kNoLibraryMessage), miStop};
-      return result;
+      const auto& lang = R->FServices->Lang;
+      return Failed(TReportMessage{Translate(lang, kNoLibraryCaptionText), Translate(lang, kNoLibraryMessage), miStop});
     }
-    R->MediaLib = std::make_unique<media::TMediaLibrary>(library);
-    media::ApplyConfiguredOptions(*R->MediaLib);
-    R->MediaLib->Option(u"Cover_Data", u"base64");
-    R->MediaLib->LoadFile(AFileName);
+    R->FMediaLib = std::make_unique<media::TMediaLibrary>(library);
+    media::ApplyConfiguredOptions(*R->FMediaLib);
+    R->FMediaLib->Option(u"Cover_Data", u"base64");
+    R->FMediaLib->LoadFile(AFileName);
     // One library serves the whole process, so its version text is asked for once.
-    if (MediaInfoVersionText().empty()) SetVersionText(R->MediaLib->Option(u"Info_Version", u""));
+    if (MediaInfoVersionText().empty()) SetVersionText(R->FMediaLib->Option(u"Info_Version", u""));
 
     // The View mode items give the named views their identifiers.
-    R->Menu = std::make_unique<TMenuModel>();
+    R->FMenu = std::make_unique<TMenuModel>();
     std::vector<std::u16string> names;
-    names.reserve(R->Templates.size());
-    for (const auto& v : R->Templates) names.push_back(v->FName);
-    R->Menu->Build(R->Services->Lang, names, MediaInfoVersionText());
-    for (size_t i = 0; i < R->Templates.size(); ++i) R->Templates[i]->MenuID = R->Menu->MenuIDs()[i];
-    R->Covers = std::make_unique<TCoverCache>(APlatform.Pictures);
+    names.reserve(R->FTemplates.size());
+    for (const auto& v : R->FTemplates) names.push_back(v->FName);
+    R->FMenu->Build(R->FServices->Lang, names, MediaInfoVersionText());
+    for (size_t i = 0; i < R->FTemplates.size(); ++i) R->FTemplates[i]->MenuID = R->FMenu->MenuIDs()[i];
+    R->FCovers = std::make_unique<TCoverCache>(APlatform.Pictures);
 
     R->ShowFirstView(result.Message);
-    R->DM->CalcLineHeights();
+    R->FDM->CalcLineHeights();
     result.Status = osShown;
     result.Report = std::move(R);
   } catch (...) {
     // Nothing a file or a configuration holds may end the host: an unexpected failure is
     // reported as a configuration that could not be read.
-    result = TOpenResult{};
-    result.Status = osFailed;
-    result.Message = ConfigError(ALanguage);
+    result = Failed(ConfigError(ALanguage));
   }
   return result;
 }
@@ -193,69 +189,85 @@ void TReport::ShowFirstView(std::optional<TReportMessage>& AMessage) {
   // The first view of the name found runs itself, not the view its MenuID leads to: a view past
   // the menu's identifiers has MenuID 0, like an unnamed one, and GetViewScript(0) would run the
   // first of those. Within the menu's range both ways run the same view.
-  if (AutoViewMode) {
-    if (const TViewData* v = ViewForExtension(Templates, Ext)) {
-      const TViewData* first = FindView(Templates, v->FName);
+  if (FAutoViewMode) {
+    if (const TViewData* v = ViewForExtension(FTemplates, FExt)) {
+      const TViewData* first = FindView(FTemplates, v->FName);
       RunViewScript(first->Script);
-      Menu->CheckView(first->MenuID);
+      FMenu->CheckView(first->MenuID);
       return;
     }
   }
-  if (!DefaultViewMode.empty()) {
-    if (const TViewData* first = FindView(Templates, DefaultViewMode)) {
+  if (!FDefaultViewMode.empty()) {
+    if (const TViewData* first = FindView(FTemplates, FDefaultViewMode)) {
       RunViewScript(first->Script);
-      Menu->CheckView(first->MenuID);
+      FMenu->CheckView(first->MenuID);
       return;
     }
-    const auto& lang = Services->Lang;
+    const auto& lang = FServices->Lang;
     std::u16string text;
     if (!lang.Has(kViewNotFoundText.Key) && lang.Has(kOldViewNotFoundKey))
-      text = lang.Get(kOldViewNotFoundKey) + u":\"" + DefaultViewMode + u"\"\r\n\r\n" + lang.Get(kOldStandardShownKey) + u".";
+      text = lang.Get(kOldViewNotFoundKey) + u":\"" + FDefaultViewMode + u"\"\r\n\r\n" + lang.Get(kOldStandardShownKey) + u".";
     else
-      text = FillPlaceholders(Translate(lang, kViewNotFoundText), {DefaultViewMode}) + u"\r\n\r\n" +
+      text = FillPlaceholders(Translate(lang, kViewNotFoundText), {FDefaultViewMode}) + u"\r\n\r\n" +
              Translate(lang, kStandardShownText);
     AMessage = TReportMessage{kViewMessageCaption, std::move(text), miInformation};
   }
   ShowStandardInform();
-  Menu->CheckView(kStandardViewID);
+  FMenu->CheckView(kStandardViewID);
 }
 
 // ---- views ----
 
-int32_t TReport::FindViewID(std::u16string_view AName) const { return lister::FindViewID(Templates, AName); }
+int32_t TReport::FindViewID(std::u16string_view AName) const { return lister::FindViewID(FTemplates, AName); }
 
-std::u16string TReport::GetViewScript(int32_t AID) const { return lister::GetViewScript(Templates, AID); }
+std::u16string TReport::GetViewScript(int32_t AID) const { return lister::GetViewScript(FTemplates, AID); }
+
+const scripthost::TLangHost& TReport::Lang() const { return FServices->Lang; }
+
+bool TReport::DisplayOption(const std::vector<std::u16string>& AArgs) { return FDM->DisplayOption(AArgs); }
+
+void TReport::AddInfoLine(std::u16string AName, std::u16string AData) {
+  auto line = std::make_unique<TListData>(ltInfo, std::move(AName), std::move(AData));
+  line->EvenLine = FEven;
+  FEven = !FEven;
+  AddLine(std::move(line));
+}
+
+void TReport::AddHeaderLine(std::u16string AText, TLineType AType) {
+  AddLine(std::make_unique<TListData>(AType, std::move(AText), std::u16string()));
+  FEven = false;
+}
 
 void TReport::RunViewScript(const std::u16string& S) {
   TPasCalcH calc;
   calc.Handles = this;
-  Services->Attach(calc);
-  Even = false;
+  FServices->Attach(calc);
+  FEven = false;
   calc.FixCPFields.clear();
   RegisterListerFunctions(calc);
   if (!calc.Execute(S)) {
     // The error line is appended even to a full report: it is the one line that says why the
     // view stopped.
-    Lines.push_back(std::make_unique<TListData>(ltInfo, Translate(Services->Lang, kScriptErrorText),
+    FLines.push_back(std::make_unique<TListData>(ltInfo, Translate(FServices->Lang, kScriptErrorText),
                                                 calc.ErrMsg + u" (" + calc.ErrLine + u")"));
   }
 }
 
 void TReport::ShowStandardInform() {
   TSimpleStringList pieces;
-  pieces.AddDelimitedText(WithCrLf(MediaLib ? MediaLib->Inform() : std::u16string()), u"\r\n");
-  Even = false;
+  pieces.AddDelimitedText(WithCrLf(FMediaLib ? FMediaLib->Inform() : std::u16string()), u"\r\n");
+  FEven = false;
   for (int32_t i = 0; i < pieces.Count(); ++i) {
     const std::u16string& piece = pieces.Get(i);
     if (piece.empty()) continue;
     auto line = std::make_unique<TListData>();
-    line->EvenLine = Even;
-    Even = !Even;
+    line->EvenLine = FEven;
+    FEven = !FEven;
     const size_t colon = piece.find(u':');
     if (colon == std::u16string::npos) {
       line->FName = piece;
       line->LineType = ltHeader;
-      Even = false;
+      FEven = false;
     } else {
       line->FName = std::u16string(script::TrimBlanks(std::u16string_view(piece).substr(0, colon)));
       line->FData = std::u16string(script::TrimBlanks(std::u16string_view(piece).substr(colon + 1)));
@@ -266,7 +278,7 @@ void TReport::ShowStandardInform() {
 }
 
 void TReport::ClearLines() {
-  Lines.clear();
+  FLines.clear();
   ResetLineBudget();
 }
 
@@ -276,15 +288,15 @@ void TReport::ResetLineBudget() {
 }
 
 void TReport::ShowView(int32_t ACommandID) {
-  Menu->CheckView(ACommandID);
+  FMenu->CheckView(ACommandID);
   ClearLines();
   if (ACommandID == kStandardViewID) {
     ShowStandardInform();
   } else {
-    DM->LoadInitialSet();
+    FDM->LoadInitialSet();
     RunViewScript(GetViewScript(ACommandID));
   }
-  DM->CalcLineHeights();
+  FDM->CalcLineHeights();
 }
 
 // ---- lines ----
@@ -292,29 +304,29 @@ void TReport::ShowView(int32_t ACommandID) {
 bool TReport::AddLine(std::unique_ptr<TListData> ALine) {
   if (FFull) return false;
   FChars += ALine->FName.size() + ALine->FData.size();
-  if (Lines.size() + 1 >= kMaxReportLines || FChars > kMaxReportChars) {
+  if (FLines.size() + 1 >= kMaxReportLines || FChars > kMaxReportChars) {
     // The line that would pass a bound is dropped; the notice takes the last place.
     FFull = true;
-    Lines.push_back(std::make_unique<TListData>(ltInfo, Translate(Services->Lang, kReportCutText),
-                                                ReportCutText(Services->Lang)));
+    FLines.push_back(std::make_unique<TListData>(ltInfo, Translate(FServices->Lang, kReportCutText),
+                                                ReportCutText(FServices->Lang)));
     return false;
   }
-  Lines.push_back(std::move(ALine));
+  FLines.push_back(std::move(ALine));
   return true;
 }
 
 void TReport::AddCoverLine(std::u16string ACaption, int32_t AX, int32_t AY) {
-  if (FFull || !Covers) return;
-  const int32_t rowHeight = TDrawManager::CoverRowHeight(DM->DrawInfo.Options[doCoverHeight]);
+  if (FFull || !FCovers) return;
+  const int32_t rowHeight = TDrawManager::CoverRowHeight(FDM->DrawInfo.Options[doCoverHeight]);
   std::optional<TCoverLine> cover;
   if (FCoverRead) {
-    cover = Covers->PrepareLast(rowHeight, AX, AY);
+    cover = FCovers->PrepareLast(rowHeight, AX, AY);
   } else {
     FCoverRead = true;
     ++FCoverReads;
-    const std::u16string data = ReadCoverData(*MediaLib);
+    const std::u16string data = ReadCoverData(*FMediaLib);
     if (data.empty()) return;
-    cover = Covers->Prepare(data, rowHeight, AX, AY);
+    cover = FCovers->Prepare(data, rowHeight, AX, AY);
   }
   if (!cover) return;
   auto line = std::make_unique<TListImageData>();

@@ -1,8 +1,9 @@
 // The report of one lister window without the window: the file opened in its own MediaInfo
 // instance, the configuration's views, lists, libraries, language and display settings, the
 // lines of the view in force, and the rules that act on them (view switching, copy texts, the
-// right-click selection, search). A window layer keeps one TReport per window, shows the messages
-// it returns, paints its lines with its draw manager and turns the user's actions into calls here.
+// right-click selection, search). Its state is its own: callers read it through the accessors and
+// change it only through the operations. Each window's controller (lister/report_view.h) holds
+// one TReport, shows the messages it returns and turns the user's actions into calls here.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ class TMediaLibrary;
 }
 namespace corvina::scripthost {
 class TScriptServices;
+class TLangHost;
 }
 
 namespace corvina::lister {
@@ -116,9 +118,16 @@ class TReport {
   void ShowView(int32_t ACommandID);
 
   // ---- lines ----
+  const TLines& Lines() const { return FLines; }
   // Appends a line unless the report is full; the line that fills it is followed by the line
   // that says the report was cut. False when the line was not added.
   bool AddLine(std::unique_ptr<TListData> ALine);
+  // LineAddText and LineAddField: a name-and-value line, painted with the first and the second
+  // line colour in turn.
+  void AddInfoLine(std::u16string AName, std::u16string AData);
+  // LineAddHeader: a header (ltHeader) or sub-header (ltSubHeader) line; the next info line takes
+  // the first line colour again.
+  void AddHeaderLine(std::u16string AText, TLineType AType);
   bool Full() const { return FFull; }
   // LineAddCover: a cover line of the file's first picture with its caption and offsets; nothing
   // when the file has no picture the decoder reads within the limits, or the row has no room.
@@ -135,30 +144,39 @@ class TReport {
   // otherwise after the line found last.
   TSearchResult Search(std::u16string_view AText, int32_t AFlags);
 
-  // ---- state: the window-free fields of the lister's window state ----
-  std::unique_ptr<media::TMediaLibrary> MediaLib;
-  std::unique_ptr<scripthost::TScriptServices> Services;  // Replaces, Lang, Libs
-  std::vector<std::unique_ptr<TViewData>> Templates;
-  std::unique_ptr<TDrawManager> DM;
-  std::unique_ptr<TMenuModel> Menu;
-  std::unique_ptr<TCoverCache> Covers;
-  TLines Lines;
-  int32_t SearchPos = -1;
-  bool Even = false;
-
-  // From listeroptions/options.
-  std::u16string DefaultViewMode;
-  bool AutoViewMode = false;
-  std::u16string Language;
-
-  std::u16string FileName;
-  std::u16string Ext;  // ".MKV": upper case, with its full stop
-  TReportPlatform Platform;
+  // ---- what the report is made of ----
+  const TDrawManager& Drawing() const { return *FDM; }
+  // DisplayOption of the draw manager (a view's display settings).
+  bool DisplayOption(const std::vector<std::u16string>& AArgs);
+  const TMenuModel& Menu() const { return *FMenu; }
+  const std::vector<std::unique_ptr<TViewData>>& Views() const { return FTemplates; }
+  // The file's library (open on the file) and the language of the report's texts.
+  media::TMediaLibrary& Library() const { return *FMediaLib; }
+  const scripthost::TLangHost& Lang() const;
+  int32_t SearchPos() const { return FSearchPos; }
 
  private:
   TReport();
   void ShowFirstView(std::optional<TReportMessage>& AMessage);
   void ResetLineBudget();
+
+  // The window-free fields of the lister's window state.
+  std::unique_ptr<media::TMediaLibrary> FMediaLib;
+  std::unique_ptr<scripthost::TScriptServices> FServices;  // Replaces, Lang, Libs
+  std::vector<std::unique_ptr<TViewData>> FTemplates;
+  std::unique_ptr<TDrawManager> FDM;
+  std::unique_ptr<TMenuModel> FMenu;
+  std::unique_ptr<TCoverCache> FCovers;
+  TLines FLines;
+  int32_t FSearchPos = -1;
+  bool FEven = false;  // the next info line takes the second line colour
+  // From listeroptions/options.
+  std::u16string FDefaultViewMode;
+  bool FAutoViewMode = false;
+  std::u16string FLanguage;
+  std::u16string FFileName;
+  std::u16string FExt;  // ".MKV": upper case, with its full stop
+  TReportPlatform FPlatform;
 
   bool FFull = false;
   size_t FChars = 0;

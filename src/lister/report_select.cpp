@@ -17,10 +17,10 @@ bool IsHeader(const TListData& L) { return L.LineType == ltHeader || L.LineType 
 
 std::u16string TReport::CopyText(const std::vector<bool>& ASelected, bool ANamesAndValues) const {
   std::u16string out;
-  const size_t n = std::min(ASelected.size(), Lines.size());
+  const size_t n = std::min(ASelected.size(), FLines.size());
   for (size_t i = 0; i < n; ++i) {
     if (!ASelected[i]) continue;
-    const TListData* L = Lines[i].get();
+    const TListData* L = FLines[i].get();
     if (L == nullptr || L->LineType == ltCover) continue;
     if (!ANamesAndValues) {
       if (IsHeader(*L)) continue;
@@ -39,29 +39,29 @@ std::u16string TReport::CopyText(const std::vector<bool>& ASelected, bool ANames
 }
 
 std::vector<bool> TReport::RightClickSelection(std::vector<bool> ASelected, int32_t AItem) const {
-  ASelected.resize(Lines.size(), false);
-  if (AItem < 0 || static_cast<size_t>(AItem) >= Lines.size()) return ASelected;
+  ASelected.resize(FLines.size(), false);
+  if (AItem < 0 || static_cast<size_t>(AItem) >= FLines.size()) return ASelected;
   if (ASelected[static_cast<size_t>(AItem)]) return ASelected;
   for (size_t i = 0; i < ASelected.size(); ++i)
-    if (Lines[i] == nullptr || Lines[i]->LineType != ltCover) ASelected[i] = false;
+    if (FLines[i] == nullptr || FLines[i]->LineType != ltCover) ASelected[i] = false;
   ASelected[static_cast<size_t>(AItem)] = true;
   return ASelected;
 }
 
 TSearchResult TReport::Search(std::u16string_view AText, int32_t AFlags) {
-  if (AFlags & hostapi::lcs_findfirst) SearchPos = -1;
+  if (AFlags & hostapi::lcs_findfirst) FSearchPos = -1;
   const std::u16string needle = scripthost::LowerCaseUnicode(AText);
-  for (size_t i = static_cast<size_t>(SearchPos + 1); i < Lines.size(); ++i) {
-    const TListData* L = Lines[i].get();
+  for (size_t i = static_cast<size_t>(FSearchPos + 1); i < FLines.size(); ++i) {
+    const TListData* L = FLines[i].get();
     if (L == nullptr) continue;
     if (scripthost::LowerCaseUnicode(L->FName).find(needle) != std::u16string::npos ||
         scripthost::LowerCaseUnicode(L->FData).find(needle) != std::u16string::npos) {
-      SearchPos = static_cast<int32_t>(i);
-      return {SearchPos, std::nullopt};
+      FSearchPos = static_cast<int32_t>(i);
+      return {FSearchPos, std::nullopt};
     }
   }
-  SearchPos = -1;
-  return {-1, TReportMessage{Translate(Services->Lang, kNotFoundCaptionText), std::u16string(AText), miNone}};
+  FSearchPos = -1;
+  return {-1, TReportMessage{Translate(FServices->Lang, kNotFoundCaptionText), std::u16string(AText), miNone}};
 }
 
 }  // namespace corvina::lister

@@ -77,20 +77,20 @@ int ReportViewCount() {
 
 TReportView::TReportView(std::unique_ptr<TReport> AReport, TReportWindow& AWindow, void* AHandle)
     : FReport(std::move(AReport)), FWindow(AWindow), FHandle(AHandle), FSerial(g_nextSerial.fetch_add(1)) {
-  FSelected.assign(FReport->Lines.size(), false);
+  FSelected.assign(FReport->Lines().size(), false);
   Register(FHandle, this);
 }
 
 TReportView::~TReportView() { Unregister(FHandle, this); }
 
 void TReportView::Show() {
-  FWindow.MarkView(FReport->Menu->CheckedView());
+  FWindow.MarkView(FReport->Menu().CheckedView());
   FWindow.TakeLines();
 }
 
 const TListData* TReportView::Line(int32_t ALine) const {
-  if (ALine < 0 || static_cast<size_t>(ALine) >= FReport->Lines.size()) return nullptr;
-  return FReport->Lines[static_cast<size_t>(ALine)].get();
+  if (ALine < 0 || static_cast<size_t>(ALine) >= FReport->Lines().size()) return nullptr;
+  return FReport->Lines()[static_cast<size_t>(ALine)].get();
 }
 
 // ---- selection ----
@@ -102,7 +102,7 @@ bool TReportView::Selected(int32_t ALine) const {
 const std::vector<bool>& TReportView::Selection() {
   std::vector<bool> fromWindow;
   if (FWindow.ReadSelection(fromWindow)) {
-    fromWindow.resize(FReport->Lines.size(), false);
+    fromWindow.resize(FReport->Lines().size(), false);
     FSelected = std::move(fromWindow);
   }
   return FSelected;
@@ -147,9 +147,9 @@ void TReportView::ShowView(int32_t AID) {
   FWindow.HideEnlargedCover();
   FWindow.DropLines();
   FReport->ShowView(AID);
-  FSelected.assign(FReport->Lines.size(), false);
+  FSelected.assign(FReport->Lines().size(), false);
   FAnchor = -1;
-  FWindow.MarkView(FReport->Menu->CheckedView());
+  FWindow.MarkView(FReport->Menu().CheckedView());
   FWindow.TakeLines();
 }
 

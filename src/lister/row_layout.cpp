@@ -9,11 +9,11 @@
 namespace corvina::lister {
 
 void TRowLayout::Build(const TReport& AReport, const std::function<int64_t(std::u16string_view)>& AValueWidth) {
-  const TDrawManager& dm = *AReport.DM;
+  const TDrawManager& dm = AReport.Drawing();
   FTops.assign(1, 0);
-  FTops.reserve(AReport.Lines.size() + 1);
+  FTops.reserve(AReport.Lines().size() + 1);
   int64_t widest = 0;
-  for (const auto& line : AReport.Lines) {
+  for (const auto& line : AReport.Lines()) {
     FTops.push_back(FTops.back() + dm.ItemHeight(line.get(), dm.DrawInfo.LineHeight));
     if (!line->FData.empty()) widest = std::max<int64_t>(widest, AValueWidth(line->FData));
   }

@@ -1,5 +1,8 @@
-// The lister's script functions. Each reaches the report through the interpreter it is called
-// on (a TPasCalcH) and fails, as every native function does, by returning false.
+// The lister's script functions. Each is bound, when it is registered, to what it works on (the
+// report of the run, the file's library, the language, the run's FixCodepage names), reads its
+// arguments through one checker (TArgs) and fails one way: by throwing EBadCall, which the binding
+// turns into the failed call every native function gives ("Invalid parameters, function ...").
+// A text beyond the run's limits is the interpreter's own error (EStringLimit).
 #include "lister/view_script.h"
 
 #include <cmath>
@@ -28,46 +31,79 @@ using script::TVarList;
 
 namespace {
 
-TPasCalcH& Calc(TPasCalc& C) { return static_cast<TPasCalcH&>(C); }
-TReport& Report(TPasCalc& C) { return *Calc(C).Handles; }
+// A call's arguments are not what the function takes.
+struct EBadCall {};
 
-std::u16string Text(const TVarList& P, int32_t I) { return P[I].Value.ToText(); }
+// What every lister function works on, resolved once per run.
+struct TViewCall {
+  TPasCalcH& Calc;
+  TReport& Report;
+  media::TMediaLibrary& Library;
+  const scripthost::TLangHost& Lang;
+};
 
-// A Kind argument names a stream kind without its "Stream_" prefix; a name of no kind gives -1,
-// which the library answers with empty texts. A number cannot name a kind: the call fails.
-bool Kind(const TVarList& P, int32_t I, TMIStreamKind& K) {
-  K = media::Stream_General;
-  if (I >= P.Count()) return true;
-  switch (P[I].Value.Kind()) {
-    case script::vkInteger:
-    case script::vkInt64:
-    case script::vkFloat:
-      return false;
-    default:
-      K = static_cast<TMIStreamKind>(media::StreamKindFromName(Text(P, I)));
-      return true;
+// The arguments of one call, checked as they are read; every check that fails throws EBadCall.
+class TArgs {
+ public:
+  // At least AMin arguments.
+  TArgs(const TVarList& AParams, int32_t AMin) : FParams(AParams) {
+    if (FParams.Count() < AMin) throw EBadCall{};
   }
-}
+  int32_t Count() const { return FParams.Count(); }
+  bool Has(int32_t I) const { return I < Count(); }
+  std::u16string Text(int32_t I) const { return Has(I) ? FParams[I].Value.ToText() : std::u16string(); }
+  // An integer, or what reads as one.
+  int32_t Integer(int32_t I) const {
+    int32_t n;
+    if (!Has(I) || !FParams[I].Value.ToInteger(n)) throw EBadCall{};
+    return n;
+  }
+  // A whole number written as text (decimal or hexadecimal); ADefault when absent or no number.
+  int32_t Whole(int32_t I, int32_t ADefault) const {
+    if (!Has(I)) return ADefault;
+    auto n = config::ParseWholeNumber32(Text(I));
+    return n ? *n : ADefault;
+  }
+  // A Kind argument names a stream kind without its "Stream_" prefix; a name of no kind gives -1,
+  // which the library answers with empty texts; absent, the general stream. A number cannot name
+  // a kind.
+  TMIStreamKind Kind(int32_t I) const {
+    if (!Has(I)) return media::Stream_General;
+    switch (FParams[I].Value.Kind()) {
+      case script::vkInteger:
+      case script::vkInt64:
+      case script::vkFloat:
+        throw EBadCall{};
+      default:
+        return static_cast<TMIStreamKind>(media::StreamKindFromName(Text(I)));
+    }
+  }
+  // The texts of all arguments.
+  std::vector<std::u16string> Texts() const {
+    std::vector<std::u16string> out;
+    out.reserve(static_cast<size_t>(Count()));
+    for (const TVar& v : FParams) out.push_back(v.Value.ToText());
+    return out;
+  }
 
-intptr_t Stream(const TVarList& P, int32_t I, intptr_t ADefault) {
-  if (I >= P.Count()) return ADefault;
-  auto n = config::ParseWholeNumber32(Text(P, I));
-  return n ? *n : ADefault;
-}
+ private:
+  const TVarList& FParams;
+};
+
+using TViewFunction = void (*)(TViewCall& AView, const TArgs& AArgs, TVar& AResult);
+
+// The minimum count each function checks before its body runs.
+struct TBinding {
+  const char16_t* Name;
+  int32_t MinArgs;
+  TViewFunction Function;
+};
 
 std::u16string Trimmed(const std::u16string& S) { return std::u16string(script::TrimBlanks(S)); }
 
-void AddInfoLine(TReport& R, std::u16string AName, std::u16string AData) {
-  auto line = std::make_unique<TListData>(ltInfo, std::move(AName), std::move(AData));
-  line->EvenLine = R.Even;
-  R.Even = !R.Even;
-  R.AddLine(std::move(line));
-}
-
 // After the report is full, a view's further lines are dropped and the run is ended, as by EXIT.
-bool StopWhenFull(TPasCalc& C) {
-  if (Report(C).Full()) C.Stop = true;
-  return true;
+void StopWhenFull(TViewCall& V) {
+  if (V.Report.Full()) V.Calc.Stop = true;
 }
 
 // The library's texts as a view reads them. A value may be of any length (a cover's base64 text
@@ -81,43 +117,38 @@ std::u16string Checked(std::u16string AValue, bool ATruncated) {
   if (ATruncated) throw script::EStringLimit();
   return AValue;
 }
-std::u16string ByName(TPasCalc& C, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+std::u16string ByName(TViewCall& V, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
   bool cut = false;
-  std::u16string v = Report(C).MediaLib->GetValue(AParam, K, AStream, AInfo, MaxValueLength(C), &cut);
+  std::u16string v = V.Library.GetValue(AParam, K, AStream, AInfo, MaxValueLength(V.Calc), &cut);
   return Checked(std::move(v), cut);
 }
-std::u16string ByIndex(TPasCalc& C, int32_t AIndex, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
+std::u16string ByIndex(TViewCall& V, int32_t AIndex, TMIStreamKind K, intptr_t AStream, TMIInfo AInfo) {
   bool cut = false;
-  std::u16string v = Report(C).MediaLib->GetValueI(AIndex, K, AStream, AInfo, MaxValueLength(C), &cut);
+  std::u16string v = V.Library.GetValueI(AIndex, K, AStream, AInfo, MaxValueLength(V.Calc), &cut);
   return Checked(std::move(v), cut);
 }
 
 // The value of Param (an index or a name) in stream AStream of kind K.
-std::u16string ParamValue(TPasCalc& C, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream,
+std::u16string ParamValue(TViewCall& V, const std::u16string& AParam, TMIStreamKind K, intptr_t AStream,
                           TMIInfo AInfo) {
-  if (auto index = ParamIndex(AParam)) return ByIndex(C, *index, K, AStream, AInfo);
-  return ByName(C, AParam, K, AStream, AInfo);
+  if (auto index = ParamIndex(AParam)) return ByIndex(V, *index, K, AStream, AInfo);
+  return ByName(V, AParam, K, AStream, AInfo);
 }
 
-bool LineAddText(TPasCalc& C, TVarList& P, TVar&) {
-  if (P.Count() < 1) return false;
-  AddInfoLine(Report(C), Text(P, 0), P.Count() == 2 ? Text(P, 1) : std::u16string());
-  return StopWhenFull(C);
+void LineAddText(TViewCall& V, const TArgs& A, TVar&) {
+  V.Report.AddInfoLine(A.Text(0), A.Count() == 2 ? A.Text(1) : std::u16string());
+  StopWhenFull(V);
 }
 
-bool LineAddField(TPasCalc& C, TVarList& P, TVar&) {
-  if (P.Count() < 1) return false;
-  TMIStreamKind K;
-  if (!Kind(P, 1, K)) return false;
-  const intptr_t S = Stream(P, 2, 0);
-  TReport& R = Report(C);
-  const std::u16string param = Text(P, 0);
-  const std::u16string displayName = ByName(C, param, K, S, media::Info_Name_Text);
-  std::u16string data = ByName(C, param, K, S, media::Info_Text);
-  std::u16string unit = Trimmed(ByName(C, param, K, S, media::Info_Measure_Text));
-  const scripthost::TLangHost& lang = R.Services->Lang;
-  std::u16string name = lang.GetField(param, displayName);
-  const std::u16string& fix = Calc(C).FixCPFields;
+void LineAddField(TViewCall& V, const TArgs& A, TVar&) {
+  const TMIStreamKind K = A.Kind(1);
+  const intptr_t S = A.Whole(2, 0);
+  const std::u16string param = A.Text(0);
+  const std::u16string displayName = ByName(V, param, K, S, media::Info_Name_Text);
+  std::u16string data = ByName(V, param, K, S, media::Info_Text);
+  std::u16string unit = Trimmed(ByName(V, param, K, S, media::Info_Measure_Text));
+  std::u16string name = V.Lang.GetField(param, displayName);
+  const std::u16string& fix = V.Calc.FixCPFields;
   if (!fix.empty() && fix.find(platform::UpperCaseUnicode(param + u"|")) != std::u16string::npos) {
     // A value whose code page is repaired is the file's own text, unit and all: no word of it is
     // the library's to translate.
@@ -125,101 +156,68 @@ bool LineAddField(TPasCalc& C, TVarList& P, TVar&) {
     data = media::RepairCodepage(data);
   } else {
     // The library's words: a display form's value, and the unit (never looked up as a name).
-    if (scripthost::IsDisplayForm(param)) data = lang.GetValueText(data);
-    if (!unit.empty()) data += u' ' + lang.GetValueText(unit);
+    if (scripthost::IsDisplayForm(param)) data = V.Lang.GetValueText(data);
+    if (!unit.empty()) data += u' ' + V.Lang.GetValueText(unit);
   }
-  AddInfoLine(R, std::move(name), std::move(data));
-  return StopWhenFull(C);
+  V.Report.AddInfoLine(std::move(name), std::move(data));
+  StopWhenFull(V);
 }
 
-bool LineAddHeader(TPasCalc& C, TVarList& P, TVar&) {
-  if (P.Count() < 1) return false;
-  TLineType type = ltHeader;
-  if (P.Count() == 2) {
-    int32_t level;
-    if (!P[1].Value.ToInteger(level)) return false;
-    if (level == 2) type = ltSubHeader;
-  }
-  TReport& R = Report(C);
-  R.AddLine(std::make_unique<TListData>(type, Text(P, 0), std::u16string()));
-  R.Even = false;
-  return StopWhenFull(C);
+void LineAddHeader(TViewCall& V, const TArgs& A, TVar&) {
+  const bool sub = A.Count() == 2 && A.Integer(1) == 2;
+  V.Report.AddHeaderLine(A.Text(0), sub ? ltSubHeader : ltHeader);
+  StopWhenFull(V);
 }
 
-bool LineAddCover(TPasCalc& C, TVarList& P, TVar&) {
-  TReport& R = Report(C);
-  const auto& options = R.DM->DrawInfo.Options;
-  std::u16string caption = P.Count() >= 1 ? Text(P, 0) : std::u16string();
-  int32_t x = options[doInfoMargin], y = kDefaultCoverY;
-  if (P.Count() >= 2)
-    if (auto n = config::ParseWholeNumber32(Text(P, 1))) x = *n;
-  if (P.Count() >= 3)
-    if (auto n = config::ParseWholeNumber32(Text(P, 2))) y = *n;
-  R.AddCoverLine(std::move(caption), x, y);
-  return StopWhenFull(C);
+void LineAddCover(TViewCall& V, const TArgs& A, TVar&) {
+  const int32_t x = A.Whole(1, V.Report.Drawing().DrawInfo.Options[doInfoMargin]);
+  const int32_t y = A.Whole(2, kDefaultCoverY);
+  V.Report.AddCoverLine(A.Text(0), x, y);
+  StopWhenFull(V);
 }
 
-bool Get(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 1) return false;
-  TMIStreamKind K;
-  if (!Kind(P, 1, K)) return false;
-  const std::u16string param = Text(P, 0);
-  std::u16string value = ParamValue(C, param, K, Stream(P, 2, 0), media::Info_Text);
+void Get(TViewCall& V, const TArgs& A, TVar& Res) {
+  const TMIStreamKind K = A.Kind(1);
+  const std::u16string param = A.Text(0);
+  std::u16string value = ParamValue(V, param, K, A.Whole(2, 0), media::Info_Text);
   // A display form (Channel(s)/String) is the library's text for reading: a view shows it in the
   // user's words. The parameter itself (Channel(s)), or one chosen by index, is the library's.
-  if (!ParamIndex(param) && scripthost::IsDisplayForm(param)) value = Report(C).Services->Lang.GetValueText(value);
+  if (!ParamIndex(param) && scripthost::IsDisplayForm(param)) value = V.Lang.GetValueText(value);
   Res.Value = TValue::String(std::move(value));
-  return true;
 }
 
-bool GetID(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 3) return false;
-  int32_t index, stream;
-  TMIStreamKind K;
-  if (!P[0].Value.ToInteger(index) || !Kind(P, 1, K) || !P[2].Value.ToInteger(stream)) return false;
-  Res.Value = TValue::String(ByIndex(C, index, K, stream, media::Info_Name));
-  return true;
+void GetID(TViewCall& V, const TArgs& A, TVar& Res) {
+  const int32_t index = A.Integer(0);
+  const TMIStreamKind K = A.Kind(1);
+  const int32_t stream = A.Integer(2);
+  Res.Value = TValue::String(ByIndex(V, index, K, stream, media::Info_Name));
 }
 
-bool GetName(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 1) return false;
-  TMIStreamKind K;
-  if (!Kind(P, 1, K)) return false;
-  TReport& R = Report(C);
-  const std::u16string param = Text(P, 0);
+void GetName(TViewCall& V, const TArgs& A, TVar& Res) {
+  const TMIStreamKind K = A.Kind(1);
+  const std::u16string param = A.Text(0);
   std::u16string key = param;
-  if (auto index = ParamIndex(param)) key = ByIndex(C, *index, K, 0, media::Info_Name);
-  const std::u16string def = ParamValue(C, param, K, 0, media::Info_Name_Text);
-  Res.Value = TValue::String(R.Services->Lang.GetField(Trimmed(key), def));
-  return true;
+  if (auto index = ParamIndex(param)) key = ByIndex(V, *index, K, 0, media::Info_Name);
+  const std::u16string def = ParamValue(V, param, K, 0, media::Info_Name_Text);
+  Res.Value = TValue::String(V.Lang.GetField(Trimmed(key), def));
 }
 
-bool GetUnit(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 1) return false;
-  TMIStreamKind K;
-  if (!Kind(P, 1, K)) return false;
-  TReport& R = Report(C);
-  const std::u16string unit = Trimmed(ParamValue(C, Text(P, 0), K, 0, media::Info_Measure_Text));
-  Res.Value = TValue::String(R.Services->Lang.GetValueText(unit));
-  return true;
+void GetUnit(TViewCall& V, const TArgs& A, TVar& Res) {
+  const TMIStreamKind K = A.Kind(1);
+  const std::u16string unit = Trimmed(ParamValue(V, A.Text(0), K, 0, media::Info_Measure_Text));
+  Res.Value = TValue::String(V.Lang.GetValueText(unit));
 }
 
-bool GetCount(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 1) return false;
-  TMIStreamKind K;
-  if (!Kind(P, 0, K)) return false;
-  const intptr_t S = P.Count() == 2 ? Stream(P, 1, -1) : -1;
+void GetCount(TViewCall& V, const TArgs& A, TVar& Res) {
+  const TMIStreamKind K = A.Kind(0);
+  const intptr_t S = A.Count() == 2 ? A.Whole(1, -1) : -1;
   // The library answers a size; a count beyond the script's integers is no count a file has.
-  const size_t n = Report(C).MediaLib->CountGet(K, S);
+  const size_t n = V.Library.CountGet(K, S);
   Res.Value = TValue::Integer(n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
-  return true;
 }
 
-bool DisplayOption(TPasCalc& C, TVarList& P, TVar&) {
-  std::vector<std::u16string> args;
-  args.reserve(static_cast<size_t>(P.Count()));
-  for (const TVar& v : P) args.push_back(v.Value.ToText());
-  return Report(C).DM->DisplayOption(args);
+void DisplayOption(TViewCall& V, const TArgs& A, TVar&) {
+  if (!V.Report.DisplayOption(A.Texts())) throw EBadCall{};
 }
 
 // The library keeps its settings (Cover_Data, Language, Inform, ParseSpeed, ReadByHuman, ...) for
@@ -237,27 +235,32 @@ bool ViewMayPassOption(std::u16string_view AOption) {
   return startsWith(u"Info_") || startsWith(u"File_") || endsWith(u"_Get");
 }
 
-bool MediaInfoOption(TPasCalc& C, TVarList& P, TVar& Res) {
-  if (P.Count() < 1) return false;
-  const std::u16string option = Text(P, 0);
+void MediaInfoOption(TViewCall& V, const TArgs& A, TVar& Res) {
+  const std::u16string option = A.Text(0);
   if (!ViewMayPassOption(option)) {
     Res.Value = TValue::String(u"");
-    return true;
+    return;
   }
-  Res.Value = TValue::String(Report(C).MediaLib->Option(option, P.Count() == 2 ? Text(P, 1) : std::u16string()));
-  return true;
+  Res.Value = TValue::String(V.Library.Option(option, A.Count() == 2 ? A.Text(1) : std::u16string()));
 }
 
-bool FixCodepage(TPasCalc& C, TVarList& P, TVar&) {
-  if (P.Count() < 1) return false;
-  std::u16string& fix = Calc(C).FixCPFields;
-  for (const TVar& v : P) {
-    fix += v.Value.ToText();
+void FixCodepage(TViewCall& V, const TArgs& A, TVar&) {
+  std::u16string& fix = V.Calc.FixCPFields;
+  for (const std::u16string& name : A.Texts()) {
+    fix += name;
     fix += u'|';
   }
   fix = platform::UpperCaseUnicode(fix);
-  return true;
 }
+
+constexpr TBinding kBindings[] = {
+    {u"LineAddText", 1, LineAddText},     {u"LineAddField", 1, LineAddField},
+    {u"LineAddHeader", 1, LineAddHeader}, {u"LineAddCover", 0, LineAddCover},
+    {u"Get", 1, Get},                     {u"GetID", 3, GetID},
+    {u"GetName", 1, GetName},             {u"GetUnit", 1, GetUnit},
+    {u"GetCount", 1, GetCount},           {u"DisplayOption", 0, DisplayOption},
+    {u"MediaInfoOption", 1, MediaInfoOption}, {u"FixCodepage", 1, FixCodepage},
+};
 
 }  // namespace
 
@@ -270,18 +273,19 @@ std::optional<int32_t> ParamIndex(const std::u16string& AText) {
 }
 
 void RegisterListerFunctions(TPasCalcH& ACalc) {
-  ACalc.SetFunction(u"LineAddText", LineAddText);
-  ACalc.SetFunction(u"LineAddField", LineAddField);
-  ACalc.SetFunction(u"LineAddHeader", LineAddHeader);
-  ACalc.SetFunction(u"LineAddCover", LineAddCover);
-  ACalc.SetFunction(u"Get", Get);
-  ACalc.SetFunction(u"GetID", GetID);
-  ACalc.SetFunction(u"GetName", GetName);
-  ACalc.SetFunction(u"GetUnit", GetUnit);
-  ACalc.SetFunction(u"GetCount", GetCount);
-  ACalc.SetFunction(u"DisplayOption", DisplayOption);
-  ACalc.SetFunction(u"MediaInfoOption", MediaInfoOption);
-  ACalc.SetFunction(u"FixCodepage", FixCodepage);
+  TReport& report = *ACalc.Handles;
+  // Shared by the twelve bindings; lives as long as the last of them.
+  auto view = std::make_shared<TViewCall>(TViewCall{ACalc, report, report.Library(), report.Lang()});
+  for (const TBinding& b : kBindings) {
+    ACalc.SetFunction(b.Name, [view, b](TPasCalc&, TVarList& AParams, TVar& AResult) {
+      try {
+        b.Function(*view, TArgs(AParams, b.MinArgs), AResult);
+        return true;
+      } catch (const EBadCall&) {
+        return false;
+      }
+    });
+  }
 }
 
 }  // namespace corvina::lister

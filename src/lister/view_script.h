@@ -19,7 +19,9 @@ class TPasCalcH : public scripthost::TExtPasCalc {
 };
 
 // Registers LineAddText, LineAddField, LineAddHeader, LineAddCover, Get, GetID, GetName,
-// GetUnit, GetCount, DisplayOption, MediaInfoOption and FixCodepage, in that order.
+// GetUnit, GetCount, DisplayOption, MediaInfoOption and FixCodepage, in that order, each bound to
+// what it works on: ACalc's report (Handles, which must be set and outlive the registration), its
+// library and language, and ACalc's own FixCPFields.
 void RegisterListerFunctions(TPasCalcH& ACalc);
 
 // Param of Get, GetName and GetUnit: an index when the trimmed text reads completely as a decimal

@@ -25,7 +25,7 @@ std::string Views(const std::string& views, const std::string& options = "") {
   return Config("<listeroptions><views>" + views + "</views><options>" + options + "</options></listeroptions>");
 }
 
-std::vector<bool> All(const TReport& R) { return std::vector<bool>(R.Lines.size(), true); }
+std::vector<bool> All(const TReport& R) { return std::vector<bool>(R.Lines().size(), true); }
 
 }  // namespace
 
@@ -64,12 +64,12 @@ TEST(OpenReport, WhichFilesAreShownAndWhichMessagesComeBack) {
     if (r.Report) {
       // No listeroptions: the built-in display settings and the standard view, the only item of
       // the View mode menu, marked.
-      EXPECT_EQ(r.Report->Menu->CheckedView(), kStandardViewID) << c.what;
-      ASSERT_EQ(r.Report->Menu->ViewMode().size(), 1u) << c.what;
-      EXPECT_TRUE(r.Report->Menu->ViewMode()[0].Checked);
-      EXPECT_EQ(r.Report->DM->DrawInfo.Options[doInfoMargin], 300);
-      EXPECT_EQ(r.Report->DM->DrawInfo.CoverHeight, 255);
-      EXPECT_EQ(r.Report->SearchPos, -1);
+      EXPECT_EQ(r.Report->Menu().CheckedView(), kStandardViewID) << c.what;
+      ASSERT_EQ(r.Report->Menu().ViewMode().size(), 1u) << c.what;
+      EXPECT_TRUE(r.Report->Menu().ViewMode()[0].Checked);
+      EXPECT_EQ(r.Report->Drawing().DrawInfo.Options[doInfoMargin], 300);
+      EXPECT_EQ(r.Report->Drawing().DrawInfo.CoverHeight, 255);
+      EXPECT_EQ(r.Report->SearchPos(), -1);
     }
   }
 }
@@ -151,7 +151,7 @@ TEST(FirstView, AutoViewModeDefaultViewModeAndTheirMessage) {
     ASSERT_EQ(r.Status, osShown) << c.what;
     EXPECT_FALSE(r.Message.has_value()) << c.what;
     EXPECT_EQ(Describe(*r.Report).substr(0, std::string(c.lines).size()), c.lines) << c.what;
-    EXPECT_EQ(r.Report->Menu->CheckedView(), c.checked) << c.what;
+    EXPECT_EQ(r.Report->Menu().CheckedView(), c.checked) << c.what;
   }
 }
 
@@ -166,8 +166,8 @@ TEST(FirstView, UnknownDefaultViewShowsTheStandardViewWithAMessage) {
   EXPECT_EQ(r.Message->Icon, miInformation);
   // Without a language file: the product's English, the name between its quotes.
   EXPECT_EQ(U8(r.Message->Text), "There is no view named:\"Nope\"\r\n\r\nMediaInfo's own report is shown instead.");
-  EXPECT_EQ(r.Report->Lines.front()->FName, u"General");
-  EXPECT_EQ(r.Report->Menu->CheckedView(), kStandardViewID);
+  EXPECT_EQ(r.Report->Lines().front()->FName, u"General");
+  EXPECT_EQ(r.Report->Menu().CheckedView(), kStandardViewID);
 
   // A translation is the whole message, its placeholder where its language puts the name.
   f.Write(u"Corvina.lng", Utf16Le(u"[JPN]\r\nView not found=「%1」という名前の表示はありません\r\n"
@@ -226,7 +226,7 @@ TEST(Messages, InTheUsersLanguageWithEnglishBeforeTheCodesText) {
        {std::tuple{u"DEU", "Nicht gefunden", "Skriptfehler"}, std::tuple{u"SWE", "Not found (ENG)", "Script error"}}) {
     r = f.Open(u"movie.mkv", language);
     ASSERT_EQ(r.Status, osShown);
-    EXPECT_EQ(U8(r.Report->Lines.back()->FName), scriptError);
+    EXPECT_EQ(U8(r.Report->Lines().back()->FName), scriptError);
     TSearchResult s = r.Report->Search(u"no such text", hostapi::lcs_findfirst);
     ASSERT_TRUE(s.Message.has_value());
     EXPECT_EQ(U8(s.Message->Caption), notFound);
@@ -241,15 +241,15 @@ TEST(FirstView, MenuNumbersNamedViewsAndStopsBeforeTheOtherCommands) {
   f.WriteConfig(Views(views, "<DefaultViewMode>V998</DefaultViewMode>"));
   TOpenResult r = f.Open(u"movie.mkv");
   ASSERT_EQ(r.Status, osShown);
-  const auto& t = r.Report->Templates;
+  const auto& t = r.Report->Views();
   EXPECT_EQ(t[0]->MenuID, 10001);
   EXPECT_EQ(t[998]->MenuID, 10999);
   EXPECT_EQ(t[999]->MenuID, 0);
   EXPECT_EQ(t[1001]->MenuID, 0);
   EXPECT_EQ(Describe(*r.Report), "I:998=");
-  EXPECT_EQ(r.Report->Menu->CheckedView(), 10999);
+  EXPECT_EQ(r.Report->Menu().CheckedView(), 10999);
   // The last view item, then Standard Inform.
-  const auto& items = r.Report->Menu->ViewMode();
+  const auto& items = r.Report->Menu().ViewMode();
   ASSERT_EQ(items.size(), 1000u);
   EXPECT_EQ(items[998].ID, 10999);
   EXPECT_EQ(items[999].ID, kStandardViewID);
@@ -283,7 +283,7 @@ TEST(StandardView, LinesOfTheLibrarysOwnReport) {
       }
     }
     std::vector<std::string> got;
-    for (const auto& L : r.Report->Lines) got.push_back(Describe(*L));
+    for (const auto& L : r.Report->Lines()) got.push_back(Describe(*L));
     EXPECT_EQ(got, expected) << U8(file);
     if (std::u16string(file) == u"notmedia.mkv") continue;
     EXPECT_GT(got.size(), 5u);
@@ -295,7 +295,7 @@ TEST(StandardView, ValuesKeepTheirColonsAndHeadersAreUntrimmed) {
   f.WriteConfig(Config(""));
   TOpenResult r = f.Open(u"clip.mp4");
   bool sawTime = false;
-  for (const auto& L : r.Report->Lines)
+  for (const auto& L : r.Report->Lines())
     if (L->FName == u"Encoded date") sawTime = L->FData == u"2019-05-06 07:08:09 UTC";
   EXPECT_TRUE(sawTime);
 }
@@ -338,23 +338,23 @@ TEST(SwitchView, ConfiguredViewsRestoreTheInitialSetTheStandardViewKeepsTheSetti
       "<options><DefaultViewMode>Red</DefaultViewMode></options></listeroptions>"));
   TOpenResult r = f.Open(u"movie.mkv");
   TReport& R = *r.Report;
-  const auto& info = R.DM->DrawInfo;
+  const auto& info = R.Drawing().DrawInfo;
   EXPECT_EQ(info.Color[dtHeader], 0xFF0000u);
   EXPECT_EQ(info.LineHeight, 40);
   R.ShowView(kStandardViewID);
-  EXPECT_EQ(R.Menu->CheckedView(), kStandardViewID);
-  EXPECT_EQ(R.Lines.front()->FName, u"General");
+  EXPECT_EQ(R.Menu().CheckedView(), kStandardViewID);
+  EXPECT_EQ(R.Lines().front()->FName, u"General");
   EXPECT_EQ(info.Color[dtHeader], 0xFF0000u);
   EXPECT_EQ(info.LineHeight, 40);
   R.ShowView(10002);
   EXPECT_EQ(Describe(R), "H:plain");
-  EXPECT_EQ(R.Menu->CheckedView(), 10002);
+  EXPECT_EQ(R.Menu().CheckedView(), 10002);
   EXPECT_EQ(info.Color[dtHeader], 0x00FF00u);
   EXPECT_NE(info.LineHeight, 40);
   // An identifier no view has runs the error text as a script.
   R.ShowView(10999);
-  ASSERT_EQ(R.Lines.size(), 1u);
-  EXPECT_EQ(R.Lines[0]->FName, u"Script error");
+  ASSERT_EQ(R.Lines().size(), 1u);
+  EXPECT_EQ(R.Lines()[0]->FName, u"Script error");
 }
 
 TEST(SwitchView, RepeatedSwitchesMeasureNoFontAgain) {
@@ -371,12 +371,12 @@ TEST(SwitchView, RepeatedSwitchesMeasureNoFontAgain) {
   for (int i = 0; i < 200; ++i) R.ShowView(10001 + i % 3 == 10003 ? kStandardViewID : 10001 + i % 3);
   EXPECT_EQ(f.Backend.Measurements(), measured);
   R.ShowView(10001);
-  EXPECT_EQ(R.DM->DrawInfo.BkColor[dtLine], 0x102030u);
-  EXPECT_EQ(R.DM->DrawInfo.Font[dtHeader].Face, u"Arial");
-  EXPECT_EQ(R.DM->DrawInfo.FontHeight[dtHeader], TPortableDrawBackend::CellHeight(20) + 2);
+  EXPECT_EQ(R.Drawing().DrawInfo.BkColor[dtLine], 0x102030u);
+  EXPECT_EQ(R.Drawing().DrawInfo.Font[dtHeader].Face, u"Arial");
+  EXPECT_EQ(R.Drawing().DrawInfo.FontHeight[dtHeader], TPortableDrawBackend::CellHeight(20) + 2);
   R.ShowView(10002);  // the initial set first, then B's own
-  EXPECT_NE(R.DM->DrawInfo.BkColor[dtLine], 0x102030u);
-  EXPECT_EQ(R.DM->DrawInfo.BkColor[dtBackground], 0x405060u);
+  EXPECT_NE(R.Drawing().DrawInfo.BkColor[dtLine], 0x102030u);
+  EXPECT_EQ(R.Drawing().DrawInfo.BkColor[dtBackground], 0x405060u);
 }
 
 // ---- copy, right click, search -------------------------------------------------------------------
@@ -393,7 +393,7 @@ class Selection : public ::testing::Test {
     ASSERT_EQ(r.Status, osShown);
     R = r.Report.get();
     hasCover = TestDecoder() != nullptr;
-    ASSERT_EQ(R->Lines.size(), hasCover ? 6u : 5u);
+    ASSERT_EQ(R->Lines().size(), hasCover ? 6u : 5u);
   }
   // Line indexes of the lines above, without the cover line where there is no decoder.
   size_t At(size_t i) const { return hasCover || i < 3 ? i : i - 1; }
@@ -408,21 +408,21 @@ TEST_F(Selection, CopyTexts) {
   const std::u16string all = u"General\r\nFormat : Matroska\r\nDuration : 1 h 2 min\r\nAudio\r\nFormat : AAC\r\n";
   EXPECT_EQ(R->CopyText(All(*R), false), values);
   EXPECT_EQ(R->CopyText(All(*R), true), all);
-  std::vector<bool> some(R->Lines.size(), false);
+  std::vector<bool> some(R->Lines().size(), false);
   EXPECT_EQ(R->CopyText(some, false), u"");
   EXPECT_EQ(R->CopyText({}, true), u"");
   some[0] = some[2] = true;
   EXPECT_EQ(R->CopyText(some, false), u"1 h 2 min\r\n");
   EXPECT_EQ(R->CopyText(some, true), u"General\r\nDuration : 1 h 2 min\r\n");
   if (hasCover) {
-    std::vector<bool> cover(R->Lines.size(), false);
+    std::vector<bool> cover(R->Lines().size(), false);
     cover[3] = true;
     EXPECT_EQ(R->CopyText(cover, true), u"");
   }
 }
 
 TEST_F(Selection, RightClickRule) {
-  const size_t n = R->Lines.size();
+  const size_t n = R->Lines().size();
   auto sel = [&](std::initializer_list<size_t> on) {
     std::vector<bool> s(n, false);
     for (size_t i : on) s[At(i)] = true;
@@ -461,7 +461,7 @@ TEST_F(Selection, SearchSequences) {
     TSearchResult res = R->Search(s.text, s.flags);
     const int32_t want = s.found < 0 ? -1 : static_cast<int32_t>(At(static_cast<size_t>(s.found)));
     EXPECT_EQ(res.Found, want) << U8(s.text);
-    EXPECT_EQ(R->SearchPos, want);
+    EXPECT_EQ(R->SearchPos(), want);
     EXPECT_EQ(res.Message.has_value(), s.found < 0);
     if (res.Message) {
       EXPECT_EQ(res.Message->Caption, u"Not found");
@@ -495,7 +495,7 @@ TEST(BoundedReport, EndlessViewsAreCutWithALastLineSayingSo) {
                          "]]></view></views><options><DefaultViewMode>V</DefaultViewMode></options></listeroptions>"));
     TOpenResult r = f.Open(u"movie.mkv");
     ASSERT_EQ(r.Status, osShown) << c.what;
-    const TLines& lines = r.Report->Lines;
+    const TLines& lines = r.Report->Lines();
     EXPECT_LE(lines.size(), c.maxLines) << c.what;
     if (c.maxLines == kMaxReportLines) {
       EXPECT_EQ(lines.size(), kMaxReportLines) << c.what;
@@ -507,7 +507,7 @@ TEST(BoundedReport, EndlessViewsAreCutWithALastLineSayingSo) {
     EXPECT_LE(chars, kMaxReportChars + 200) << c.what;
     // A switch starts a new report with a new bound.
     r.Report->ShowView(kStandardViewID);
-    EXPECT_EQ(r.Report->Lines.back()->FName != u"Report cut", true);
+    EXPECT_EQ(r.Report->Lines().back()->FName != u"Report cut", true);
   }
 }
 
@@ -537,7 +537,7 @@ TEST(BoundedReport, ViewsRunUnderTheScriptLimitsOfTheOptions) {
                   "]]></view></views><options><DefaultViewMode>V</DefaultViewMode></options></listeroptions></Corvina>");
     TOpenResult r = f.Open(u"song.mp3");
     ASSERT_EQ(r.Status, osShown) << c.what;
-    const TLines& lines = r.Report->Lines;
+    const TLines& lines = r.Report->Lines();
     ASSERT_GE(lines.size(), 1u) << c.what;
     EXPECT_EQ(lines.back()->FName, u"Script error") << c.what;
     EXPECT_EQ(U8(lines.back()->FData).rfind(c.lastData, 0), 0u) << c.what << ": " << U8(lines.back()->FData);
@@ -559,7 +559,7 @@ TEST(BoundedReport, CoverLinesReadThePictureOnce) {
                       "<DefaultViewMode>V</DefaultViewMode>"));
   TOpenResult r = f.Open(u"song.mp3");
   ASSERT_EQ(r.Status, osShown);
-  const TLines& lines = r.Report->Lines;
+  const TLines& lines = r.Report->Lines();
   ASSERT_EQ(lines.size(), 301u);
   EXPECT_EQ(Describe(*lines[0]), "C:c@300,3:249x249");
   EXPECT_EQ(Describe(*lines[299]), "C:c@300,3:249x249");

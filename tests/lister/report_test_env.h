@@ -107,7 +107,7 @@ inline std::string Describe(const TListData& L) {
 }
 inline std::string Describe(const TReport& R) {
   std::string out;
-  for (const auto& L : R.Lines) {
+  for (const auto& L : R.Lines()) {
     if (!out.empty()) out += '|';
     out += Describe(*L);
   }

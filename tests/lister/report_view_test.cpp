@@ -35,7 +35,7 @@ class THeadlessWindow final : public TReportWindow {
     Calls.clear();
     return *View;
   }
-  size_t Lines() const { return View->Report().Lines.size(); }
+  size_t Lines() const { return View->Report().Lines().size(); }
 
   void DropLines() override { Calls.push_back("drop " + std::to_string(Lines())); }
   void TakeLines() override { Calls.push_back("take " + std::to_string(Lines())); }
@@ -157,10 +157,10 @@ TEST_F(ReportView, ClicksSelectAsAListDoesAndCopiesTakeTheToolkitsOwnSelection) 
   view.SelectByClick(1, {});
   view.SelectByClick(2, {false, false, true});  // Shift: from the anchor
   EXPECT_EQ(view.KeyDown(kyC, {true, true, false}), kaCopyAll);
-  EXPECT_EQ(window.Clipboard, u"Format : Matroska\r\nDuration : " + view.Report().Lines[2]->FData + u"\r\n");
+  EXPECT_EQ(window.Clipboard, u"Format : Matroska\r\nDuration : " + view.Report().Lines()[2]->FData + u"\r\n");
   view.SelectByClick(1, {true, false, false});  // Ctrl toggles
   view.Command(HostCommand(hostapi::lc_copy));
-  EXPECT_EQ(window.Clipboard, view.Report().Lines[2]->FData + u"\r\n");
+  EXPECT_EQ(window.Clipboard, view.Report().Lines()[2]->FData + u"\r\n");
 
   // A list box selects on its own: its marks are what is copied, and what a right click keeps.
   window.OwnSelection = true;
@@ -180,7 +180,7 @@ TEST_F(ReportView, ACoverEnlargesOnAClickOnItsPictureAndHidesOnTheNext) {
              "<options><DefaultViewMode>Cover</DefaultViewMode></options></listeroptions>"));
   TReportView& view = Open(u"song.mp3");
   ASSERT_EQ(window.Lines(), 1u);
-  const TListImageData* cover = AsCover(view.Report().Lines[0].get());
+  const TListImageData* cover = AsCover(view.Report().Lines()[0].get());
   ASSERT_NE(cover, nullptr);
   // The row is 255 high in the report, but the headless window's rows are kRow: the picture's
   // left edge and top are what the hit test sees.

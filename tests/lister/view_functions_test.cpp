@@ -123,8 +123,8 @@ TEST(ViewFunctions, CoverLinesFollowTheRowAndTheirArguments) {
   f.WriteConfig(Config("<listeroptions><views><view name=\"V\">LineAddCover('c')</view></views>"
                        "<options><DefaultViewMode>V</DefaultViewMode></options></listeroptions>"));
   TOpenResult r = f.Open(u"song.mp3");
-  ASSERT_EQ(r.Report->Lines.size(), 1u);
-  const TListImageData* c = AsCover(r.Report->Lines[0].get());
+  ASSERT_EQ(r.Report->Lines().size(), 1u);
+  const TListImageData* c = AsCover(r.Report->Lines()[0].get());
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(c->Cover && c->FullCover);
   EXPECT_EQ(c->FullWidth, 64);

@@ -41,6 +41,6 @@ TEST(ViewsPastTheMenu, RunThemselvesAsTheFirstView) {
     ASSERT_EQ(r.Status, osShown) << c.what;
     EXPECT_FALSE(r.Message.has_value()) << c.what;
     EXPECT_EQ(Describe(*r.Report), c.lines) << c.what;
-    EXPECT_EQ(r.Report->Menu->CheckedView(), c.checked) << c.what;
+    EXPECT_EQ(r.Report->Menu().CheckedView(), c.checked) << c.what;
   }
 }

@@ -148,9 +148,9 @@ const char* LineTypeName(TLineType t) {
 }
 
 std::u16string ViewName(const TReport& R) {
-  const int32_t id = R.Menu->CheckedView();
+  const int32_t id = R.Menu().CheckedView();
   if (id == kStandardViewID) return u"Standard Inform";
-  for (const auto& v : R.Templates)
+  for (const auto& v : R.Views())
     if (v->MenuID == id && id != 0) return v->FName;
   // A view without a menu item (unnamed, or past the menu's range) ran.
   return u"";
@@ -190,8 +190,8 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
   out += ", \"view\": " + (R ? J(ViewName(*R)) : std::string("null"));
   out += ", \"lines\": [";
   if (R) {
-    for (size_t i = 0; i < R->Lines.size(); ++i) {
-      const TListData& L = *R->Lines[i];
+    for (size_t i = 0; i < R->Lines().size(); ++i) {
+      const TListData& L = *R->Lines()[i];
       out += (i ? ",\n  " : "\n  ");
       out += "{\"type\": \"" + std::string(LineTypeName(L.LineType)) + "\", \"even\": " +
              (L.EvenLine ? "true" : "false") + ", \"name\": " + J(L.FName) + ", \"value\": " + J(L.FData) +
@@ -208,7 +208,7 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
   }
   out += "]";
   if (R) {
-    const TDrawManagerInfo& d = R->DM->DrawInfo;
+    const TDrawManagerInfo& d = R->Drawing().DrawInfo;
     out += ",\n \"options\": {\"HeaderHeight\": " + std::to_string(d.HeaderHeight) +
            ", \"Header2Height\": " + std::to_string(d.SubHeaderHeight) +
            ", \"LineHeight\": " + std::to_string(d.LineHeight) +
@@ -225,7 +225,7 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
              Hex(k.Kind == dkColor ? d.Color[k.Index] : d.BkColor[k.Index]);
       first = false;
     }
-    out += "},\n \"menu\": " + MenuJson(R->Menu->Popup());
+    out += "},\n \"menu\": " + MenuJson(R->Menu().Popup());
   } else {
     out += ", \"options\": null, \"colors\": null, \"menu\": []";
   }
@@ -241,11 +241,11 @@ void PrintText(const TOpenResult& r, const std::vector<Search>& searches) {
   const TReport* R = r.Report.get();
   if (!R) return;
   size_t width = 0;
-  for (const auto& L : R->Lines)
+  for (const auto& L : R->Lines())
     if (L->LineType == ltInfo || L->LineType == ltInfoEven) width = std::max(width, L->FName.size());
   width = std::min<size_t>(width, 40);
   std::printf("[%s]\n", U8(ViewName(*R)).c_str());
-  for (const auto& L : R->Lines) {
+  for (const auto& L : R->Lines()) {
     std::string name = U8(L->FName);
     switch (L->LineType) {
       case ltHeader: std::printf("%s\n", name.c_str()); break;
@@ -301,7 +301,7 @@ int RunReport(const std::vector<std::string>& args) {
       }
       R->ShowView(id);
     }
-    std::vector<bool> selected(R->Lines.size(), !o.haveSelect);
+    std::vector<bool> selected(R->Lines().size(), !o.haveSelect);
     for (int64_t i : o.select)
       if (i >= 0 && static_cast<size_t>(i) < selected.size()) selected[static_cast<size_t>(i)] = true;
     copyValues = R->CopyText(selected, false);

@@ -84,8 +84,8 @@ class TListerWindow final : public TReportWindow {
 
   const TReport& Report() const { return View->Report(); }
   const TListData* LineAt(int32_t i) const {
-    if (i < 0 || i >= Rows.Count() || static_cast<size_t>(i) >= Report().Lines.size()) return nullptr;
-    return Report().Lines[static_cast<size_t>(i)].get();
+    if (i < 0 || i >= Rows.Count() || static_cast<size_t>(i) >= Report().Lines().size()) return nullptr;
+    return Report().Lines()[static_cast<size_t>(i)].get();
   }
 
   // The visible part of the layout: its scroll offsets and its window's size.
@@ -106,7 +106,7 @@ class TListerWindow final : public TReportWindow {
 
   void TakeLines() override {
     PangoContext* context = gtk_widget_get_pango_context(Area);
-    const TPangoFont& infoFont = Fonts.Font(Report().DM->DrawInfo.Font[dtInfoText]);
+    const TPangoFont& infoFont = Fonts.Font(Report().Drawing().DrawInfo.Font[dtInfoText]);
     Rows.Build(Report(), [&](std::u16string_view AText) { return TextWidth(context, infoFont, AText); });
     gtk_layout_set_size(GTK_LAYOUT(Area), static_cast<guint>(std::max(Rows.Extent(), 1)),
                         static_cast<guint>(std::max(Rows.TotalHeight(), 1)));
@@ -238,7 +238,7 @@ gboolean OnExpose(GtkWidget* widget, GdkEventExpose* event, gpointer data) {
   cairo_t* cr = owner.Get();
   gdk_cairo_region(cr, event->region);
   cairo_clip(cr);
-  const TDrawManager& dm = *s.Report().DM;
+  const TDrawManager& dm = s.Report().Drawing();
   TListerWindow::TViewport v = s.Viewport();
   double width = std::max<double>(s.Rows.Extent(), v.X + v.W);
   // What no row covers shows the background, as the list box's own colour.
@@ -326,7 +326,7 @@ void AppendItems(TListerWindow& s, GtkWidget* menu, const std::vector<TMenuItem>
 
 void BuildMenu(TListerWindow& s) {
   s.Popup = WidgetOwner(gtk_menu_new());
-  AppendItems(s, s.Popup.Get(), s.Report().Menu->Popup(), false);
+  AppendItems(s, s.Popup.Get(), s.Report().Menu().Popup(), false);
   gtk_widget_show_all(s.Popup.Get());
 }
 

@@ -136,9 +136,9 @@ class TReportWidget final : public QAbstractScrollArea, public TReportWindow {
  private:
   const TReport& Report() const { return FView->Report(); }
   const TListData* Line(int32_t i) const {
-    return i < 0 || i >= FRows.Count() || static_cast<size_t>(i) >= Report().Lines.size()
+    return i < 0 || i >= FRows.Count() || static_cast<size_t>(i) >= Report().Lines().size()
                ? nullptr
-               : Report().Lines[static_cast<size_t>(i)].get();
+               : Report().Lines()[static_cast<size_t>(i)].get();
   }
   // Layout coordinates, in which the controller sees the rows: the viewport's point plus the
   // scroll offsets.
@@ -177,7 +177,7 @@ TReportWidget::TReportWidget(QWidget* AParent, std::unique_ptr<TReport> AReport)
   FView = std::make_unique<TReportView>(std::move(AReport), *this, static_cast<QWidget*>(this));
   FPopup = new QMenu(this);
   FPopup->setObjectName(QStringLiteral("CorvinaMenu"));
-  AppendItems(FPopup, Report().Menu->Popup(), false);
+  AppendItems(FPopup, Report().Menu().Popup(), false);
   FView->Show();
 }
 
@@ -187,7 +187,7 @@ void TReportWidget::DropLines() {
 }
 
 void TReportWidget::TakeLines() {
-  const QFont& infoFont = FFonts.Font(Report().DM->DrawInfo.Font[dtInfoText]);
+  const QFont& infoFont = FFonts.Font(Report().Drawing().DrawInfo.Font[dtInfoText]);
   FRows.Build(Report(), [&infoFont](std::u16string_view AText) { return TextWidth(infoFont, AText); });
   FTexts.assign(static_cast<size_t>(FRows.Count()), TRowTexts{});
   UpdateScrollRanges();
@@ -198,7 +198,7 @@ void TReportWidget::TakeLines() {
 void TReportWidget::UpdateScrollRanges() {
   const QSize page = viewport()->size();
   verticalScrollBar()->setPageStep(page.height());
-  verticalScrollBar()->setSingleStep(std::max(Report().DM->DrawInfo.LineHeight, 1));
+  verticalScrollBar()->setSingleStep(std::max(Report().Drawing().DrawInfo.LineHeight, 1));
   verticalScrollBar()->setRange(0, std::max(FRows.TotalHeight() - page.height(), 0));
   horizontalScrollBar()->setPageStep(page.width());
   horizontalScrollBar()->setRange(0, std::max(FRows.Extent() - page.width(), 0));
@@ -252,7 +252,7 @@ bool TReportWidget::ShowEnlargedCover(const TListImageData& ACover, const TEnlar
 
 void TReportWidget::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
-  const TDrawManager& dm = *Report().DM;
+  const TDrawManager& dm = Report().Drawing();
   const int32_t dx = horizontalScrollBar()->value(), dy = verticalScrollBar()->value();
   const QRect area = e->rect().translated(dx, dy);  // in layout coordinates
   p.translate(-dx, -dy);

@@ -48,7 +48,7 @@ int32_t ItemCount(HWND listBox) { return static_cast<int32_t>(SendMessageW(listB
 // The line of a list box item, checked: the index must be an item and a line, and the item's data
 // must be that line (the list box holds only references to the report's lines).
 const TListData* LineAt(const THandles& s, int64_t index, ULONG_PTR itemData) {
-  const TLines& lines = s.View->Report().Lines;
+  const TLines& lines = s.View->Report().Lines();
   if (index < 0 || index >= static_cast<int64_t>(lines.size())) return nullptr;
   const TListData* line = lines[static_cast<size_t>(index)].get();
   return reinterpret_cast<ULONG_PTR>(line) == itemData ? line : nullptr;
@@ -76,7 +76,7 @@ HBITMAP PictureBitmap(const std::shared_ptr<const TPicture>& p) {
 // ---- painting ---------------------------------------------------------------------------------------
 
 // The window's brush of the report's background colour.
-HBRUSH BackgroundBrush(THandles& s) { return s.Gdi.Brush(s.View->Report().DM->DrawInfo.BkColor[dtBackground]); }
+HBRUSH BackgroundBrush(THandles& s) { return s.Gdi.Brush(s.View->Report().Drawing().DrawInfo.BkColor[dtBackground]); }
 
 void FillRectBrush(HDC dc, const RECT& r, HBRUSH brush) {
   if (brush != nullptr) FillRect(dc, &r, brush);
@@ -95,7 +95,7 @@ void PaintItem(THandles& s, const DRAWITEMSTRUCT& dis) {
   if (dis.CtlType != ODT_LISTBOX || dis.hwndItem != s.wnd || dis.itemID == static_cast<UINT>(-1)) return;
   const TListData* line = LineAt(s, dis.itemID, dis.itemData);
   if (line == nullptr) return;  // an item without a line is not painted
-  TLinePaint paint = s.View->Report().DM->PaintLine(line, (dis.itemState & ODS_SELECTED) != 0);
+  TLinePaint paint = s.View->Report().Drawing().PaintLine(line, (dis.itemState & ODS_SELECTED) != 0);
   HDC dc = dis.hDC;
   int saved = SaveDC(dc);
   if (paint.Fill) FillRectBrush(dc, dis.rcItem, s.Gdi.Brush(paint.Background));
@@ -111,7 +111,7 @@ void MeasureItem(const THandles& s, MEASUREITEMSTRUCT& mis) {
   if (mis.CtlType != ODT_LISTBOX) return;
   // Items are added in the order of the lines, so the item's index is its line's index.
   const TListData* line = LineAt(s, mis.itemID, mis.itemData);
-  mis.itemHeight = static_cast<UINT>(s.View->Report().DM->ItemHeight(line, static_cast<int32_t>(mis.itemHeight)));
+  mis.itemHeight = static_cast<UINT>(s.View->Report().Drawing().ItemHeight(line, static_cast<int32_t>(mis.itemHeight)));
 }
 
 // Hands the report's lines to the list box, with the horizontal extent of the widest value.
@@ -120,8 +120,8 @@ void FillListBox(THandles& s) {
   int64_t widest = 0;
   {
     WindowDC dc(s.wnd);
-    ScopedSelect sel(dc.Get(), s.Gdi.Font(report.DM->DrawInfo.Font[dtInfoText]));
-    for (const auto& line : report.Lines) {
+    ScopedSelect sel(dc.Get(), s.Gdi.Font(report.Drawing().DrawInfo.Font[dtInfoText]));
+    for (const auto& line : report.Lines()) {
       SIZE size{};
       if (dc.Get() != nullptr && !line->FData.empty() &&
           GetTextExtentPoint32W(dc.Get(), W(line->FData), static_cast<int>(line->FData.size()), &size))
@@ -131,7 +131,7 @@ void FillListBox(THandles& s) {
   }
   // Ignored by a list box with extended selection: no line starts selected.
   SendMessageW(s.wnd, LB_SETCURSEL, 0, 0);
-  SendMessageW(s.wnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(report.DM->HorizontalExtent(widest)), 0);
+  SendMessageW(s.wnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(report.Drawing().HorizontalExtent(widest)), 0);
 }
 
 // ---- menus -------------------------------------------------------------------------------------------
@@ -155,7 +155,7 @@ bool BuildMenus(THandles& s) {
   s.menu_popup = MenuOwner(CreatePopupMenu());
   s.menu_viewmode = MenuOwner(CreatePopupMenu());
   if (!s.menu_popup || !s.menu_viewmode) return false;
-  const TMenuModel& menu = *s.View->Report().Menu;
+  const TMenuModel& menu = s.View->Report().Menu();
   if (!AppendItems(s.menu_viewmode.Get(), menu.ViewMode(), nullptr)) return false;
   return AppendItems(s.menu_popup.Get(), menu.Popup(), s.menu_viewmode.Get());
 }
