@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (opened.Report) {
       lister::TReport& report = *opened.Report;
       std::vector<int32_t> ids;
-      for (const auto& v : report.Templates)
+      for (const auto& v : report.Views())
         if (v->MenuID != 0 && ids.size() < 16) ids.push_back(v->MenuID);
       for (int32_t id : ids) report.ShowView(id);
       report.ShowView(lister::kStandardViewID);
-      report.CopyText(std::vector<bool>(report.Lines.size(), true), true);
+      report.CopyText(std::vector<bool>(report.Lines().size(), true), true);
       report.Search(u"a", 1);
     }
     config::ResetOptionsForTesting();
