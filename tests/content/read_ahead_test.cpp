@@ -36,6 +36,12 @@ using platform::DriveKind;
 using text::U8;
 using Values = std::vector<std::u16string>;
 
+#if defined(_WIN32) && !defined(_WIN64)
+#define MI_TEST_CALL __stdcall
+#else
+#define MI_TEST_CALL
+#endif
+
 std::u16string MediaInfoPath() {
   return testsupport::EnvOr("CORVINA_TEST_MEDIAINFO", CORVINA_TEST_MEDIAINFO_DEFAULT);
 }
@@ -151,6 +157,8 @@ class ReadAheadThreadsFolder : public ::testing::Test {
     }
     return here;
   }
+
+ public:
   static bool WaitFor(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
@@ -160,6 +168,7 @@ class ReadAheadThreadsFolder : public ::testing::Test {
     return true;
   }
 
+ protected:
   std::unique_ptr<media::TMediaLibrary> lib_;
   TFieldHost host_;
   std::vector<std::u16string> dirs_;
@@ -251,6 +260,45 @@ TEST_F(ReadAheadThreadsFolder, StopWhileWorkersRead) {
   EXPECT_FALSE(ahead.Request(files[1], platform::FileSize64(files[1]), platform::FileModifiedTime(files[1]), v));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ahead.WorkerReads(), read) << "a worker read on after Stop";
+}
+
+// A read that hangs (a share whose server went away) holds only its worker: the others read the
+// rest of the folder, the host's requests for other files are answered, and a stop within a
+// short bound reports the worker it could not wait for; once the read returns, the worker ends.
+TEST(ReadAheadThreadsStuck, AHangingReadHoldsOnlyItsWorker) {
+  config::ReadOptions(config::XmlNode());
+  const std::u16string library = testsupport::EnvOr("CORVINA_TEST_STUCK_DOUBLE", CORVINA_TEST_STUCK_DOUBLE_DEFAULT);
+  media::TMediaLibrary lib(library);
+  ASSERT_TRUE(lib.Loaded()) << U8(library);
+  TFieldHost host;
+  host.AddSource("Format", "Format");
+  auto dir = platform::CreateTempDirectory(u"corvina-hang-");
+  ASSERT_TRUE(dir);
+  const std::u16string folder = platform::WithTrailingDelimiter(*dir);
+  std::vector<std::u16string> files;
+  for (const char* name : {"a.mkv", "b-stuck.mkv", "c.mkv", "d.mkv", "e.mkv", "f.mkv"}) {
+    files.push_back(folder + text::U16(name));
+    ASSERT_TRUE(platform::WriteFileBytes(files.back(), "not really a film"));
+    ASSERT_TRUE(corvina::testing::AgeFile(files.back()));
+  }
+  auto lib_release = reinterpret_cast<void(MI_TEST_CALL*)()>(
+      platform::ResolveSymbol(platform::FindLoadedLibrary(library), "Double_Release"));
+  ASSERT_NE(lib_release, nullptr);
+  {
+    ReadAhead ahead(lib, host, nullptr, 2, config::kDefaultReadAheadLimit);
+    Values v;
+    auto ask = [&](size_t i) {
+      return ahead.Request(files[i], platform::FileSize64(files[i]), platform::FileModifiedTime(files[i]), v);
+    };
+    EXPECT_FALSE(ask(0));
+    EXPECT_TRUE(ReadAheadThreadsFolder::WaitFor([&] { return ahead.WorkerReads() >= 4; }))
+        << "the other worker did not read on: " << ahead.WorkerReads() << " reads, " << ahead.Listings() << " listings";
+    EXPECT_TRUE(ask(5)) << "a file read ahead is answered while another read hangs";
+    EXPECT_FALSE(ahead.Stop(300)) << "a hanging worker cannot have been joined";
+    lib_release();
+    EXPECT_TRUE(ahead.Stop(kReadAheadStopMs));
+  }
+  platform::RemoveTree(*dir);
 }
 
 }  // namespace

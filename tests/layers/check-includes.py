@@ -67,6 +67,8 @@ OS_HEADER_TEST_FILES = {
     "tests/module_exports/mediainfo_teardown_double.c",
     # Makes the files a host may name that are no regular files: FIFOs, sockets, links.
     "tests/module_exports/host_arguments_test.cpp",
+    # A stand-in for MediaInfo whose open hangs until released (its own shared object).
+    "tests/content/mediainfo_stuck_double.c",
     # Makes a FIFO among the files of a folder read ahead.
     "tests/content/read_ahead_test.cpp",
     # The benchmark's file system with a round trip: a FUSE passthrough (its own program).
