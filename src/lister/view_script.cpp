@@ -176,12 +176,18 @@ void LineAddCover(TViewCall& V, const TArgs& A, TVar&) {
   StopWhenFull(V);
 }
 
+// Get gives the library's own text in every language, so that a view's tests of a value
+// (if Get('ScanType/String', 'Video') = 'Interlaced') hold whatever language the user reads.
 void Get(TViewCall& V, const TArgs& A, TVar& Res) {
-  const TMIStreamKind K = A.Kind(1);
+  Res.Value = TValue::String(ParamValue(V, A.Text(0), A.Kind(1), A.Whole(2, 0), media::Info_Text));
+}
+
+// GetTranslated is Get for showing: a display form (Channel(s)/String) is the library's text for
+// reading, given in the words of the report's language. The parameter itself (Channel(s)), or one
+// chosen by index, stays the library's.
+void GetTranslated(TViewCall& V, const TArgs& A, TVar& Res) {
   const std::u16string param = A.Text(0);
-  std::u16string value = ParamValue(V, param, K, A.Whole(2, 0), media::Info_Text);
-  // A display form (Channel(s)/String) is the library's text for reading: a view shows it in the
-  // user's words. The parameter itself (Channel(s)), or one chosen by index, is the library's.
+  std::u16string value = ParamValue(V, param, A.Kind(1), A.Whole(2, 0), media::Info_Text);
   if (!ParamIndex(param) && scripthost::IsDisplayForm(param)) value = V.Lang.GetValueText(value);
   Res.Value = TValue::String(std::move(value));
 }
@@ -256,7 +262,8 @@ void FixCodepage(TViewCall& V, const TArgs& A, TVar&) {
 constexpr TBinding kBindings[] = {
     {u"LineAddText", 1, LineAddText},     {u"LineAddField", 1, LineAddField},
     {u"LineAddHeader", 1, LineAddHeader}, {u"LineAddCover", 0, LineAddCover},
-    {u"Get", 1, Get},                     {u"GetID", 3, GetID},
+    {u"Get", 1, Get},                     {u"GetTranslated", 1, GetTranslated},
+    {u"GetID", 3, GetID},
     {u"GetName", 1, GetName},             {u"GetUnit", 1, GetUnit},
     {u"GetCount", 1, GetCount},           {u"DisplayOption", 0, DisplayOption},
     {u"MediaInfoOption", 1, MediaInfoOption}, {u"FixCodepage", 1, FixCodepage},
@@ -274,7 +281,7 @@ std::optional<int32_t> ParamIndex(const std::u16string& AText) {
 
 void RegisterListerFunctions(TPasCalcH& ACalc) {
   TReport& report = *ACalc.Handles;
-  // Shared by the twelve bindings; lives as long as the last of them.
+  // Shared by every binding; lives as long as the last of them.
   auto view = std::make_shared<TViewCall>(TViewCall{ACalc, report, report.Library(), report.Lang()});
   for (const TBinding& b : kBindings) {
     ACalc.SetFunction(b.Name, [view, b](TPasCalc&, TVarList& AParams, TVar& AResult) {

@@ -233,6 +233,29 @@ TEST(Messages, InTheUsersLanguageWithEnglishBeforeTheCodesText) {
   }
 }
 
+// A view's own tests of a value hold in every language: Get gives the library's text, while
+// GetTranslated and LineAddField show a display form in the language file's words.
+TEST(ViewValues, GetIsTheLibrarysTextInEveryLanguage) {
+  PluginFolder f;
+  f.Write(u"Corvina.lng", Utf16Le(u"[DEU]\r\nChannel(s)=Kan\u00e4le\r\n[DEU.Values]\r\nchannel=Kanal\r\n"));
+  f.WriteConfig(Views("<view name=\"V\">if Get('Channel(s)/String', 'Audio') = '1 channel' then LineAddText('test', 'holds');"
+                      " LineAddText('Get', Get('Channel(s)/String', 'Audio'));"
+                      " LineAddText('GetTranslated', GetTranslated('Channel(s)/String', 'Audio'));"
+                      " LineAddText('parameter', GetTranslated('Channel(s)', 'Audio'));"
+                      " LineAddField('Channel(s)/String', 'Audio')</view>",
+                      "<DefaultViewMode>V</DefaultViewMode>"));
+  for (const auto& [language, translated] : {std::pair{u"ENG", "1 channel"}, std::pair{u"DEU", "1 Kanal"}}) {
+    TOpenResult r = f.Open(u"movie.mkv", language);
+    ASSERT_EQ(r.Status, osShown);
+    std::vector<std::string> got;
+    for (const auto& L : r.Report->Lines()) got.push_back(U8(L->FName) + "=" + U8(L->FData));
+    const std::string name = std::u16string(language) == u"DEU" ? "Kanäle" : "Channel(s)";
+    EXPECT_EQ(got, (std::vector<std::string>{"test=holds", "Get=1 channel", std::string("GetTranslated=") + translated,
+                                             "parameter=1", name + "=" + translated}))
+        << U8(language);
+  }
+}
+
 TEST(FirstView, MenuNumbersNamedViewsAndStopsBeforeTheOtherCommands) {
   std::string views;
   for (int i = 0; i < 1001; ++i) views += "<view name=\"V" + std::to_string(i) + "\">LineAddText('" + std::to_string(i) + "')</view>";
