@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "lister/win32/gdiplus.h"
 #include "lister/win32/lister_exports.h"
 #include "lister/win32/module_state.h"
+#include "platform/platform.h"
 
 namespace corvina::lister::win32 {
 
@@ -27,19 +27,6 @@ int XOf(LPARAM lp) { return static_cast<short>(LOWORD(lp)); }
 int YOf(LPARAM lp) { return static_cast<short>(HIWORD(lp)); }
 
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-// A window procedure of this module runs as long as one of its windows exists, whether or not
-// the host still holds the module: the first window pins it. Releasing a reference from inside
-// the module's own window procedure would return into unmapped code, and Total Commander keeps
-// its plugins loaded anyway.
-void PinModule() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&PinModule), &self);
-  });
-}
 
 // ---- lines and items -------------------------------------------------------------------------------
 
@@ -288,7 +275,11 @@ TReportView* MakeWindow(HWND parent, std::unique_ptr<TReport> report) {
   HWND container = CreateWindowExW(WS_EX_COMPOSITED, kContainerClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 300, 300,
                                    parent, nullptr, ModuleInstance(), nullptr);
   if (container == nullptr) return nullptr;  // the state and the report go with `owned`
-  PinModule();
+  // A window procedure of this module runs as long as one of its windows exists, whether or not
+  // the host still holds the module: the first window pins it. Releasing a reference from inside
+  // the module's own window procedure would return into unmapped code, and Total Commander keeps
+  // its plugins loaded anyway.
+  platform::PinModule();
   // From here the container owns the state: its WM_NCDESTROY frees it, on every later path.
   THandles* s = owned.release();
   s->wndParent = container;
