@@ -162,8 +162,9 @@ class TDrawManager {
   TDrawManager& operator=(const TDrawManager&) = delete;
 
   // The built-in defaults, in their order: the four fonts, the four text colours, the header and
-  // sub-header brushes, the line, second-line, background and cover brushes, the highlight text
-  // colour and brush, then the options. System colours are read from the backend now.
+  // sub-header backgrounds, the line, second-line, background and cover backgrounds, the
+  // highlight text and background colours, then the options. System colours are read from the
+  // backend now.
   void SetDefaults();
 
   // Font and FontHeight of t: that face, size and style, the size and style first held to their

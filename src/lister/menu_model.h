@@ -1,8 +1,8 @@
-// The report window's menus, keys, mouse buttons and commands as decisions the window layer
-// acts on: the context menu with its copy commands, the View mode submenu and its radio mark,
-// the keyboard table, what each mouse message does while the enlarged cover is shown or hidden,
-// and the commands of WM_COMMAND and the host's ListSendCommand. Nothing here touches a window;
-// the Win32 and GTK layers turn these results into menus, posted messages and clipboard calls.
+// The report window's menus, keys, mouse buttons and commands as decisions, in the core's own
+// terms: the context menu with its copy commands, the View mode submenu and its radio mark, the
+// keyboard table, what each mouse event does while the enlarged cover is shown or hidden, and the
+// commands of a menu choice and of the host's ListSendCommand. Nothing here touches a window; the
+// controller (lister/report_view.h) acts on these results through its window's primitives.
 #pragma once
 
 #include <cstddef>

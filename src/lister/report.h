@@ -27,8 +27,8 @@ class TLangHost;
 
 namespace corvina::lister {
 
-class TDrawManager;     // fonts, brushes, colours and sizes (lister/draw_manager.h)
-class TDrawBackend;     // makes fonts and brushes and measures fonts (lister/draw_backend.h)
+class TDrawManager;     // fonts, colours and sizes as values (lister/draw_manager.h)
+class TDrawBackend;     // measures fonts, gives the system colours (lister/draw_backend.h)
 class TPictureDecoder;  // decodes cover pictures for one window system (lister/cover.h)
 class TCoverCache;
 
