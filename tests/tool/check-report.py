@@ -126,6 +126,10 @@ want = ["header:movie.mkv=", "info:Title=Corvina test movie", "info:Container=Ma
         "info:Audio 1=AAC, 1 channel, 48.0 kHz, English", "info:Audio 2=AAC, 1 channel, 48.0 kHz, German"]
 if got != want:
     fail("movie.mkv Video view", got)
+# A file the library cannot read: its size alone would pass for the container's description.
+r, got = lines_of("notmedia.mkv", "--config", sample, "fixtures/media/notmedia.mkv")
+if got != ["header:notmedia.mkv=", "info:Container=unknown format, 277 Bytes"]:
+    fail("notmedia.mkv Video view", got)
 
 if not quick:
     r, got = lines_of("movie.mkv Full", "--config", sample, "--view", "full", "fixtures/media/movie.mkv")
