@@ -262,12 +262,11 @@ void InitializePlugin() {
   }
   config::XmlNode root = doc.Root();
   config::ReadOptions(config::ChildElement(root, "options"));
-  // The log is created once per module: a later ContentSetDefaultParams must not empty the file
-  // or bring back one the user deleted.
-  if (log::DebugFlag() && !log::LogObjectExists()) {
+  // The log is created once per module: a later ContentSetDefaultParams, or one on another host
+  // thread at the same time, must not empty the file or bring back one the user deleted.
+  if (log::DebugFlag()) {
     try {
-      log::SetLogObject(std::make_unique<log::TThreadedLog>(paths.PluginPath + kLogFileName,
-                                                            log::loDateTime | log::loThread));
+      log::CreateLogOnce(paths.PluginPath + kLogFileName, log::loDateTime | log::loThread);
     } catch (const std::exception&) {
       // No log file can be made (read-only plugin folder): the plugin works without one.
     }

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -11,9 +14,20 @@ namespace corvina::log {
 
 namespace {
 std::atomic<bool> g_debugFlag{false};
-// Written only by initialization and shutdown (before and after the host's requests); the
-// pointer itself is atomic so a racing reader never sees a torn value.
-std::atomic<TThreadedLog*> g_log{nullptr};
+// The module's log. g_logLock guards the reference only, never a write to the file: a writer
+// copies the reference under it and writes through its copy, so a log replaced or closed
+// meanwhile is freed when the last such copy goes.
+// The reference is never destroyed (it is built in static storage, with nothing to run at exit):
+// the module writes its last line from its own teardown, which may run after the process's
+// static destructors (a Linux exit).
+std::mutex g_logLock;
+alignas(std::shared_ptr<TThreadedLog>) unsigned char g_logStorage[sizeof(std::shared_ptr<TThreadedLog>)];
+std::shared_ptr<TThreadedLog>& g_log = *new (g_logStorage) std::shared_ptr<TThreadedLog>();
+
+std::shared_ptr<TThreadedLog> CurrentLog() {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  return g_log;
+}
 
 void Append2(std::u16string& s, int v, int width) {
   char buf[16];
@@ -85,18 +99,46 @@ void SetDebugFlag(bool on) { g_debugFlag.store(on); }
 bool DebugFlag() { return g_debugFlag.load(); }
 
 void SetLogObject(std::unique_ptr<TThreadedLog> log) {
-  TThreadedLog* old = g_log.exchange(log.release());
-  delete old;
+  std::shared_ptr<TThreadedLog> old;
+  {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    old = std::move(g_log);
+    g_log = std::move(log);
+  }
+  // old goes here, or with the last writer still holding it.
 }
 
-bool LogObjectExists() { return g_log.load() != nullptr; }
+void CreateLogOnce(const std::u16string& AFileName, TLogOption ALogOption) {
+  // Creating under the lock is what makes it once: a second thread waits, then finds the log.
+  // The file is made (truncated) only by the thread that installs it, so no line written through
+  // the installed log is ever emptied away.
+  std::lock_guard<std::mutex> lock(g_logLock);
+  if (g_log) return;
+  g_log = std::make_shared<TThreadedLog>(AFileName, ALogOption);
+}
+
+bool LogObjectExists() {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  return g_log != nullptr;
+}
 
 void CloseLog(const std::u16string& AMsg, bool otherThreadsStopped) {
-  TThreadedLog* log = g_log.load();
+  if (otherThreadsStopped) {
+    // As in WriteAsLastThread: a stopped thread may hold the reference lock for ever, and no
+    // other thread runs to race with. Nothing is freed: the process ends, and a stopped writer
+    // may still point into the log.
+    std::unique_lock<std::mutex> lock(g_logLock, std::try_to_lock);
+    if (!g_log || !g_debugFlag.load()) return;
+    try {
+      g_log->WriteAsLastThread(AMsg);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  std::shared_ptr<TThreadedLog> log = CurrentLog();
   if (log != nullptr && g_debugFlag.load()) {
     try {
-      if (otherThreadsStopped) log->WriteAsLastThread(AMsg);
-      else log->Write(AMsg);
+      log->Write(AMsg);
     } catch (const std::exception&) {
     }
   }
@@ -105,7 +147,7 @@ void CloseLog(const std::u16string& AMsg, bool otherThreadsStopped) {
 
 void DebugLog(const std::u16string& AMsg) {
   if (!g_debugFlag.load(std::memory_order_relaxed)) return;
-  TThreadedLog* log = g_log.load();
+  std::shared_ptr<TThreadedLog> log = CurrentLog();
   if (log == nullptr) return;
   try {
     log->Write(AMsg);

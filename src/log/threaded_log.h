@@ -47,13 +47,22 @@ class TThreadedLog {
 std::u16string LogPrefix(TLogOption options);
 
 // Module-global debug flag (DebugMode != 0) and log object.
+//
+// Host threads may start the plugin at the same time, and write through the log while another
+// thread replaces or closes it: every writer holds its own reference for the length of one line,
+// so a log object is freed only after the last line written through it.
 void SetDebugFlag(bool on);
 bool DebugFlag();
-// Installs (or, with nullptr, releases) the module's log object.
+// Installs (or, with nullptr, releases) the module's log object. The one it replaces is freed
+// once no thread writes through it any more.
 void SetLogObject(std::unique_ptr<TThreadedLog> log);
+// Creates the module's log object when there is none; a log that exists already is kept as it
+// is (its file is not emptied again). Whatever number of threads call this at once, one log is
+// created. Throws EInOutError, and installs nothing, when the file cannot be created.
+void CreateLogOnce(const std::u16string& AFileName, TLogOption ALogOption);
 bool LogObjectExists();
 // Writes the shutdown line AMsg (when the debug flag is set) and releases the log object.
-// otherThreadsStopped: see WriteAsLastThread.
+// otherThreadsStopped: see WriteAsLastThread; the log object is then left as it is.
 void CloseLog(const std::u16string& AMsg, bool otherThreadsStopped);
 
 // Writes AMsg through the log object when the debug flag is set and the log exists. A failing

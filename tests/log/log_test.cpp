@@ -1,6 +1,7 @@
 // The debug log: line format, truncation, failure on a vanished file, concurrent writers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <string>
 #include <thread>
@@ -104,4 +105,40 @@ TEST_F(LogTest, ConcurrentWritersNeverMixLines) {
     start = nl + 1;
   }
   EXPECT_EQ(count, size_t(kThreads * kLines));
+}
+
+// Threads write through the module's log while another thread replaces it and others create it:
+// a replaced log is freed only after the last line through it (the sanitizers see a use after
+// free otherwise), and CreateLogOnce keeps the log there is, so no line is emptied away.
+TEST_F(LogTest, ConcurrentCreateAndReplaceNeverFreeALogInUse) {
+  log::SetDebugFlag(true);
+  const std::u16string second = dir_ + platform::kPathDelimiter + u"second.log";
+  constexpr int kWriters = 4, kLines = 300;
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t)
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      log::CreateLogOnce(file_, 0);
+      for (int i = 0; i < kLines; ++i) log::DebugLog(u"line");
+    });
+  go = true;
+  // Each replacement a file of its own: Windows refuses to empty a file another thread appends to.
+  for (int i = 0; i < 50; ++i)
+    log::SetLogObject(std::make_unique<log::TThreadedLog>(
+        dir_ + platform::kPathDelimiter + text::U16("replaced-" + std::to_string(i) + ".log"), 0));
+  for (auto& th : threads) th.join();
+  log::SetLogObject(nullptr);
+
+  // One creation while no log exists; afterwards the log there is stays and keeps its lines.
+  log::CreateLogOnce(file_, 0);
+  log::DebugLog(u"kept");
+  const std::u16string nowhere = dir_ + platform::kPathDelimiter + u"no" + platform::kPathDelimiter + u"x.log";
+  EXPECT_NO_THROW(log::CreateLogOnce(nowhere, 0));  // nothing to create: the log there is stays
+  log::CreateLogOnce(second, 0);
+  log::DebugLog(u"still");
+  EXPECT_EQ(Content(), "kept\r\nstill\r\n");
+  log::SetLogObject(nullptr);
+  EXPECT_THROW(log::CreateLogOnce(nowhere, 0), log::EInOutError);
+  EXPECT_FALSE(log::LogObjectExists());
 }

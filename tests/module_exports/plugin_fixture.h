@@ -34,6 +34,9 @@ class PluginFolder {
   void Unload();
   // ContentSetDefaultParams; returns the message the plugin showed (empty when none).
   std::string SetDefaultParams();
+  // The bare ContentSetDefaultParams call, as a host thread makes it: nothing is captured, so any
+  // number of threads may call it at once.
+  void CallSetDefaultParams() { host_.SetDefaultParams(); }
 
   struct Field {
     int32_t type;

@@ -2,8 +2,12 @@
 // and the debug log as a host sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "plugin_fixture.h"
 #include "support/test_env.h"
@@ -121,6 +125,34 @@ TEST(Startup, LogDeletedWhileRunningRaisesNothing) {
   EXPECT_EQ(f.SetDefaultParams(), "");
   f.Unload();
   EXPECT_FALSE(f.Exists(u"debug.log"));
+}
+
+// Host threads starting the plugin at once: one log is created, no thread writes through a log
+// another one freed (ThreadSanitizer and AddressSanitizer see that), and every line of every start
+// is in the one file, none emptied away by a second creation.
+TEST(Startup, ThreadsStartingAtOnceShareOneLog) {
+  constexpr int kThreads = 6, kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    PluginFolder f;  // a fresh copy of the module: no log yet
+    // No MediaInfo: each start logs and stops, and only the log is shared between the threads.
+    f.Write(u"Corvina.xml", Config("<DebugMode>1</DebugMode><MediaInfoPath>lib\\nowhere.dll</MediaInfoPath>"));
+    ASSERT_TRUE(f.Load());
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        f.CallSetDefaultParams();
+      });
+    for (auto& th : threads) th.join();
+    f.Unload();
+    auto messages = LogMessages(f.Read(u"debug.log"));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Initializing..."), kThreads) << "round " << round;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Can't find MediaInfo.dll"), kThreads) << "round " << round;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Successfuly shutdown.");
+  }
 }
 
 TEST(Startup, NoFieldsAnswersAsAnEmptyPlugin) {
