@@ -15,9 +15,12 @@ namespace {
 void Geometry(int64_t AWidth, int64_t AHeight) {
   const auto w = static_cast<int32_t>(AWidth);
   const auto h = static_cast<int32_t>(AHeight);
-  for (int32_t y : {0, 3, 127, 128, -5}) CoverRowGeometry(TDrawManager::CoverRowHeight(255), 300, y, w, h);
-  FitEnlargedCover(800, 600, w, h);
-  FitEnlargedCover(30, 10, w, h);
+  for (int32_t y : {0, 3, 127, 128, -5}) {
+    auto row = CoverRowGeometry(TDrawManager::CoverRowHeight(255), 300, y, w, h);
+    const int32_t rw = row ? row->W : 0, rh = row ? row->H : 0;
+    FitEnlargedCover(800, 600, w, h, rw, rh);
+    FitEnlargedCover(30, 10, w, h, rw, rh);
+  }
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ bool CoverHit(int32_t ARowLeft, int32_t ARowTop, const TCoverRect& APicture, int
 }
 
 TEnlargedCover FitEnlargedCover(int32_t AClientWidth, int32_t AClientHeight, int32_t AFullWidth,
-                                int32_t AFullHeight) {
+                                int32_t AFullHeight, int32_t ARowWidth, int32_t ARowHeight) {
   const int64_t fw = std::max(AFullWidth, 1);
   const int64_t fh = std::max(AFullHeight, 1);
   TEnlargedCover fit{};
@@ -231,6 +231,11 @@ TEnlargedCover FitEnlargedCover(int32_t AClientWidth, int32_t AClientHeight, int
     fit.UseFullCover = false;
     fit.Width = static_cast<int32_t>(std::max<int64_t>(fw * side / longer, 1));
     fit.Height = static_cast<int32_t>(std::max<int64_t>(fh * side / longer, 1));
+  }
+  if (fit.Width < ARowWidth || fit.Height < ARowHeight) {
+    fit.UseFullCover = false;
+    fit.Width = ARowWidth;
+    fit.Height = ARowHeight;
   }
   fit.Left = static_cast<int32_t>((int64_t{AClientWidth} - fit.Width) / 2);
   fit.Top = static_cast<int32_t>((int64_t{AClientHeight} - fit.Height) / 2);

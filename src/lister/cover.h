@@ -126,15 +126,18 @@ bool CoverHit(int32_t ARowLeft, int32_t ARowTop, const TCoverRect& APicture, int
 
 // The enlarged display in a client area: the picture itself when the client is at least 20
 // pixels wider and higher than it; otherwise a copy that keeps the proportions and fits within
-// a square whose side is the smaller client dimension minus 20 (at least 1 pixel a side). Left
-// and top centre it, (client minus size) / 2 rounded toward zero.
+// a square whose side is the smaller client dimension minus 20 (at least 1 pixel a side). Never
+// smaller than the row's copy (ARowWidth x ARowHeight, the line's W and H): a small picture the
+// row shows scaled up is enlarged to at least that size, whatever the client, since a click
+// that enlarges must not shrink it. Left and top centre it, (client minus size) / 2 rounded
+// toward zero (negative when it is larger than the client).
 struct TEnlargedCover {
-  bool UseFullCover;
+  bool UseFullCover;  // false: a copy of the full picture stretched to Width x Height
   int32_t Width, Height;
   int32_t Left, Top;
 };
 TEnlargedCover FitEnlargedCover(int32_t AClientWidth, int32_t AClientHeight, int32_t AFullWidth,
-                                int32_t AFullHeight);
+                                int32_t AFullHeight, int32_t ARowWidth, int32_t ARowHeight);
 
 // ---- the cover line pipeline --------------------------------------------------------------------
 

@@ -202,7 +202,7 @@ const TListImageData* TReportView::CoverAt(int32_t AX, int32_t AY, bool& AOnPict
 void TReportView::ShowEnlargedCover(const TListImageData& ACover) {
   if (!ACover.FullCover) return;
   const TClientSize client = FWindow.ClientSize();
-  const TEnlargedCover fit = FitEnlargedCover(client.Width, client.Height, ACover.FullWidth, ACover.FullHeight);
+  const TEnlargedCover fit = FitEnlargedCover(client.Width, client.Height, ACover.FullWidth, ACover.FullHeight, ACover.W, ACover.H);
   if (FWindow.ShowEnlargedCover(ACover, fit)) FShownCover = &ACover;
 }
 

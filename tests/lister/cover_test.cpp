@@ -213,26 +213,37 @@ TEST(CoverGeometry, HitTestIsStrictlyInside) {
 
 TEST(CoverGeometry, EnlargedFit) {
   struct Case {
-    int32_t cw, ch, fw, fh;
+    int32_t cw, ch, fw, fh, rw, rh;  // client, full picture, the row's copy
     TEnlargedCover fit;
   } cases[] = {
-      {800, 700, 500, 500, {true, 500, 500, 150, 100}},
-      {520, 520, 500, 500, {true, 500, 500, 10, 10}},
-      {519, 700, 500, 500, {false, 499, 499, 10, 100}},
-      {400, 300, 500, 500, {false, 280, 280, 60, 10}},
-      {1000, 300, 1000, 250, {false, 280, 70, 360, 115}},  // the square's side: the smaller dimension
-      {1000, 300, 250, 1000, {false, 70, 280, 465, 10}},
-      {15, 15, 64, 64, {false, 1, 1, 7, 7}},  // smaller than the margin: a pixel, not nothing
-      {0, 0, 64, 64, {false, 1, 1, 0, 0}},
-      {400, 300, 0, 0, {true, 1, 1, 199, 149}},
+      {800, 700, 500, 500, 249, 249, {true, 500, 500, 150, 100}},
+      {520, 520, 500, 500, 249, 249, {true, 500, 500, 10, 10}},
+      {519, 700, 500, 500, 249, 249, {false, 499, 499, 10, 100}},
+      {400, 300, 500, 500, 249, 249, {false, 280, 280, 60, 10}},
+      {1000, 300, 1000, 250, 996, 249, {false, 996, 249, 2, 25}},  // the row's copy is larger than the fit
+      {1000, 300, 1000, 250, 0, 0, {false, 280, 70, 360, 115}},     // the square's side: the smaller dimension
+      {1000, 300, 250, 1000, 0, 0, {false, 70, 280, 465, 10}},
+      {15, 15, 64, 64, 0, 0, {false, 1, 1, 7, 7}},  // smaller than the margin: a pixel, not nothing
+      {0, 0, 64, 64, 0, 0, {false, 1, 1, 0, 0}},
+      {400, 300, 0, 0, 0, 0, {true, 1, 1, 199, 149}},
+      // A small picture the row shows scaled up is enlarged to the row's size at least: it fits
+      // the client, but its own size would shrink it.
+      {800, 600, 48, 32, 282, 188, {false, 282, 188, 259, 206}},
+      {800, 700, 64, 64, 94, 94, {false, 94, 94, 353, 303}},
+      {800, 700, 64, 64, 64, 64, {true, 64, 64, 368, 318}},  // the row's copy at its own size
+      // Also in a client too small for the fit: never smaller than what was clicked.
+      {360, 80, 64, 64, 94, 94, {false, 94, 94, 133, -7}},
+      {250, 250, 500, 500, 249, 249, {false, 249, 249, 0, 0}},
   };
   for (const auto& c : cases) {
-    TEnlargedCover f = FitEnlargedCover(c.cw, c.ch, c.fw, c.fh);
-    EXPECT_EQ(f.UseFullCover, c.fit.UseFullCover) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
-    EXPECT_EQ(f.Width, c.fit.Width) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
-    EXPECT_EQ(f.Height, c.fit.Height) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
-    EXPECT_EQ(f.Left, c.fit.Left) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
-    EXPECT_EQ(f.Top, c.fit.Top) << c.cw << "x" << c.ch << " " << c.fw << "x" << c.fh;
+    TEnlargedCover f = FitEnlargedCover(c.cw, c.ch, c.fw, c.fh, c.rw, c.rh);
+    const std::string what = std::to_string(c.cw) + "x" + std::to_string(c.ch) + " " + std::to_string(c.fw) + "x" +
+                             std::to_string(c.fh) + " row " + std::to_string(c.rw) + "x" + std::to_string(c.rh);
+    EXPECT_EQ(f.UseFullCover, c.fit.UseFullCover) << what;
+    EXPECT_EQ(f.Width, c.fit.Width) << what;
+    EXPECT_EQ(f.Height, c.fit.Height) << what;
+    EXPECT_EQ(f.Left, c.fit.Left) << what;
+    EXPECT_EQ(f.Top, c.fit.Top) << what;
   }
 }
 

@@ -191,9 +191,11 @@ TEST_F(ReportView, ACoverEnlargesOnAClickOnItsPictureAndHidesOnTheNext) {
   EXPECT_TRUE(view.LeftButtonDown(15, 5));
   ASSERT_TRUE(view.CoverShown());
   EXPECT_EQ(view.ShownCover(), cover);
-  const TEnlargedCover fit = FitEnlargedCover(800, 700, cover->FullWidth, cover->FullHeight);
-  EXPECT_EQ(window.Calls.back(), "enlarge " + std::to_string(fit.Width) + "x" + std::to_string(fit.Height) + " at " +
-                                     std::to_string(fit.Left) + "," + std::to_string(fit.Top));
+  // The 64-pixel picture fills the 255-pixel row: enlarged, it is the row's size, centred in the
+  // 800 x 700 client, never its own smaller size.
+  ASSERT_EQ(cover->FullWidth, 64);
+  ASSERT_EQ(cover->H, 255);
+  EXPECT_EQ(window.Calls.back(), "enlarge 255x255 at 272,222");
   window.Calls.clear();
   EXPECT_TRUE(view.Scroll());  // the report does not scroll under the picture
   view.MouseMove(15, 5);       // nor does the cursor change

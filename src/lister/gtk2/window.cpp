@@ -223,7 +223,7 @@ void PaintEnlargedCover(const TListerWindow& s, cairo_t* cr) {
   const TListImageData* cover = s.View->ShownCover();
   if (cover == nullptr) return;
   TListerWindow::TViewport v = s.Viewport();
-  TEnlargedCover fit = FitEnlargedCover(v.W, v.H, cover->FullWidth, cover->FullHeight);
+  TEnlargedCover fit = FitEnlargedCover(v.W, v.H, cover->FullWidth, cover->FullHeight, cover->W, cover->H);
   GdkPixbuf* shown = fit.UseFullCover ? PixbufOf(cover->FullCover) : s.EnlargedCopy.Get();
   if (shown == nullptr) return;
   int32_t w = gdk_pixbuf_get_width(shown), h = gdk_pixbuf_get_height(shown);

@@ -289,7 +289,7 @@ void TReportWidget::PaintEnlargedCover(QPainter& p) {
   const TListImageData* cover = FView->ShownCover();
   if (cover == nullptr) return;
   const QSize v = viewport()->size();
-  TEnlargedCover fit = FitEnlargedCover(v.width(), v.height(), cover->FullWidth, cover->FullHeight);
+  TEnlargedCover fit = FitEnlargedCover(v.width(), v.height(), cover->FullWidth, cover->FullHeight, cover->W, cover->H);
   const QImage* shown = fit.UseFullCover ? ImageOf(cover->FullCover) : &FEnlargedCopy;
   if (shown == nullptr || shown->isNull()) return;
   p.drawImage((v.width() - shown->width()) / 2, (v.height() - shown->height()) / 2, *shown);

@@ -461,6 +461,12 @@ TEST_F(QtListerTest, CoverShowsAHandAndEnlargesOnAClick) {
   EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
   Click(Qt::LeftButton, 220, coverY);
   EXPECT_NE(Pixel(300, 200), 0xFFFFF0u);
+  // The 64-pixel picture the row shows 94 pixels square is enlarged to the row's size, not
+  // shrunk to its own: 253 to 346 across, 153 to 246 down.
+  EXPECT_NE(Pixel(345, 245), 0xFFFFF0u);
+  EXPECT_NE(Pixel(254, 154), 0xFFFFF0u);
+  EXPECT_EQ(Pixel(348, 200), 0xFFFFF0u);
+  EXPECT_EQ(Pixel(300, 248), 0xFFFFF0u);
   Click(Qt::LeftButton, 300, 300);
   EXPECT_EQ(Pixel(300, 200), 0xFFFFF0u);
   // A right click hides it and opens no menu.

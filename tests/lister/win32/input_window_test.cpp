@@ -295,9 +295,12 @@ TEST_F(WindowTest, CoverPaintsEnlargesAndHides) {
   GetClientRect(w, &client);
   GetWindowRect(cover, &rc);
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
-  EXPECT_EQ(rc.right - rc.left, 64);  // it fits: its own size
-  EXPECT_EQ(rc.left, (client.right - 64) / 2);
-  EXPECT_EQ(rc.top, (client.bottom - 64) / 2);
+  // The 64-pixel picture fits at its own size, but the row shows it 94 pixels square: the click
+  // enlarges it to that at least.
+  EXPECT_EQ(rc.right - rc.left, 94);
+  EXPECT_EQ(rc.bottom - rc.top, 94);
+  EXPECT_EQ(rc.left, (client.right - 94) / 2);
+  EXPECT_EQ(rc.top, (client.bottom - 94) / 2);
 
   // While it shows, the wheel and the scroll bar do not move the list; a right click only hides.
   int top = static_cast<int>(SendMessageW(lb, LB_GETTOPINDEX, 0, 0));
@@ -324,8 +327,9 @@ TEST_F(WindowTest, CoverPaintsEnlargesAndHides) {
   EXPECT_FALSE(IsWindowVisible(cover));
   EXPECT_EQ(SelectedItems(lb), std::vector<int>{1});
 
-  // In a window too low for it the picture is scaled down to fit a square of the smaller client
-  // side minus 20, keeping its proportions, and centred.
+  // In a window too low for it the picture would be scaled down to fit a square of the smaller
+  // client side minus 20 (60 pixels), but never below the row's copy it was clicked on: 94 square,
+  // centred, its top above the client's.
   MoveWindow(w, 0, 0, 360, 80, TRUE);
   SendMessageW(lb, LB_SETTOPINDEX, 2, 0);
   row = ItemRect(lb, 2);
@@ -334,10 +338,11 @@ TEST_F(WindowTest, CoverPaintsEnlargesAndHides) {
   ASSERT_TRUE(IsWindowVisible(cover));
   GetWindowRect(cover, &rc);
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&rc), 2);
-  EXPECT_EQ(rc.right - rc.left, 60);
-  EXPECT_EQ(rc.bottom - rc.top, 60);
-  EXPECT_EQ(rc.left, 150);
-  EXPECT_EQ(rc.top, 10);
+  GetClientRect(w, &client);
+  EXPECT_EQ(rc.right - rc.left, 94);
+  EXPECT_EQ(rc.bottom - rc.top, 94);
+  EXPECT_EQ(rc.left, (client.right - 94) / 2);
+  EXPECT_EQ(rc.top, (client.bottom - 94) / 2);
   LeftClick(lb, 5, 5);
   EXPECT_FALSE(IsWindowVisible(cover));
 }
