@@ -69,8 +69,13 @@ bool AppendToExistingFile(const std::u16string& path, std::string_view bytes);
 bool DeleteFileAt(const std::u16string& path);
 // Names (not paths) of the regular files directly inside a folder; empty when it cannot be read.
 std::vector<std::u16string> ListFiles(const std::u16string& folder);
-// A new, empty folder under the system's temporary folder; nullopt on failure.
+// A new, empty folder under the system's temporary folder; nullopt on failure. On Windows it is
+// named prefix, the process id, '_' and a number.
 std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix);
+// The folders CreateTempDirectory made with this prefix for processes that have ended: what they
+// left behind (a Windows process cannot delete a library file it still has loaded). Only Windows
+// names the folders after their process; elsewhere none is found.
+std::vector<std::u16string> EndedProcessTempDirectories(const std::u16string& prefix);
 // Removes a folder with everything in it; false when anything remained.
 bool RemoveTree(const std::u16string& path);
 

@@ -654,6 +654,9 @@ std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix) 
   return text::Utf8ToUtf16(templ);
 }
 
+// mkdtemp's names carry no process, and a file that a process has mapped can be deleted here.
+std::vector<std::u16string> EndedProcessTempDirectories(const std::u16string&) { return {}; }
+
 namespace {
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 }  // namespace

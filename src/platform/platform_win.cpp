@@ -453,6 +453,53 @@ std::optional<std::u16string> CreateTempDirectory(const std::u16string& prefix) 
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a process of this id may still run: one that cannot be opened for lack of rights is
+// someone's, so it counts as running.
+bool ProcessMayRun(DWORD pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+}  // namespace
+
+std::vector<std::u16string> EndedProcessTempDirectories(const std::u16string& prefix) {
+  std::vector<std::u16string> found;
+  wchar_t base[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0 || n > MAX_PATH) return found;
+  const std::u16string folder = U(base, n);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(W(folder + prefix + u"*"), &fd);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+    // CreateTempDirectory's names only: prefix, process id, '_', a number.
+    const std::u16string name = U(fd.cFileName);
+    if (name.size() <= prefix.size()) continue;
+    const std::u16string rest = name.substr(prefix.size());
+    const size_t sep = rest.find(u'_');
+    if (sep == 0 || sep == std::u16string::npos || sep > 10 || sep + 1 == rest.size()) continue;
+    bool digits = true;
+    uint64_t pid = 0;
+    for (size_t i = 0; i < rest.size() && digits; ++i) {
+      if (i == sep) continue;
+      digits = rest[i] >= u'0' && rest[i] <= u'9';
+      if (i < sep) pid = pid * 10 + (rest[i] - u'0');
+    }
+    if (!digits || pid > 0xFFFFFFFFu || pid == GetCurrentProcessId() || ProcessMayRun(static_cast<DWORD>(pid)))
+      continue;
+    found.push_back(folder + name);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}
+
 bool RemoveTree(const std::u16string& path) {
   std::u16string pattern = path + u"\\*";
   WIN32_FIND_DATAW fd;

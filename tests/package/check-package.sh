@@ -156,7 +156,14 @@ if [ -f "$deb" ]; then
            usr/lib/corvina/Corvina.lng usr/share/doc/corvina/copyright usr/share/doc/corvina/guide.md; do
     [ -e "$root/$f" ] || fail "the package lacks /$f"
   done
-  "$root/usr/bin/corvina" values "$fixture" >"$work/deb-values.txt" 2>&1 || fail "installed corvina values failed: $(cat "$work/deb-values.txt")"
+  # A user without a plugin folder of their own: the installed sample runs, and nothing is
+  # written into the installed folder.
+  installed_files=$(ls -A "$root/usr/lib/corvina")
+  XDG_DATA_HOME=$work/no-plugin-folder "$root/usr/bin/corvina" values "$fixture" >"$work/deb-values.txt" 2>"$work/deb-stderr.txt" ||
+    fail "installed corvina values failed: $(cat "$work/deb-stderr.txt")"
+  grep -qF "using the configuration $root/usr/lib/corvina/Corvina.Sample.xml" "$work/deb-stderr.txt" ||
+    fail "installed corvina does not say which configuration it uses: $(cat "$work/deb-stderr.txt")"
+  [ "$(ls -A "$root/usr/lib/corvina")" = "$installed_files" ] || fail "installed corvina wrote into /usr/lib/corvina"
   "$build_tool" values --config "$src/dist/Corvina.Sample.xml" "$fixture" >"$work/build-values.txt" 2>&1
   [ -s "$work/deb-values.txt" ] && cmp -s "$work/deb-values.txt" "$work/build-values.txt" ||
     { fail "installed corvina gives other values than the build's:"; diff "$work/build-values.txt" "$work/deb-values.txt" | head; }

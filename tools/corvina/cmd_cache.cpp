@@ -14,6 +14,7 @@
 #include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "plugin_folder.h"
 
 namespace corvina::tool {
 
@@ -58,8 +59,15 @@ int RunCache(const std::vector<std::string>& args) {
   // The configuration's folder stands for the plugin folder: a relative BasePath or SqlitePath
   // is found there, as the plugin finds it beside itself.
   const std::u16string toolFolder = platform::FolderOf(platform::ModuleFileName());
-  config::ModulePaths paths = config::ComputeModulePaths(
-      (configFile.empty() ? toolFolder : platform::FolderOf(configFile)) + kContentName);
+  std::u16string moduleFile;
+  if (configFile.empty()) {
+    TDefaultPlugin d = FindDefaultPlugin(toolFolder, kContentName);
+    if (!d.Note.empty()) std::fprintf(stderr, "%s\n", d.Note.c_str());
+    moduleFile = d.Module;
+    configFile = d.Config;
+  }
+  config::ModulePaths paths =
+      config::ComputeModulePaths(configFile.empty() ? moduleFile : platform::FolderOf(configFile) + kContentName);
   if (!configFile.empty()) paths.ConfigFileName = configFile;
   config::SetPaths(paths);
   config::XmlDocument doc;

@@ -160,6 +160,12 @@ bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host)
     return false;
   }
   host.SetDefaultParams();
+  // The module has shown "Error in configuration file! ..." by now; which file it means, and a
+  // failing exit status, are the tool's to give.
+  if (!folder.ConfigurationLoads()) {
+    std::fprintf(stderr, "corvina: cannot read the configuration %s\n", text::Utf16ToUtf8(folder.ConfigShown()).c_str());
+    return false;
+  }
   return true;
 }
 

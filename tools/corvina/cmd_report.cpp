@@ -20,6 +20,7 @@
 #include "platform/filenames.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "plugin_folder.h"
 #ifndef _WIN32
 #include "lister/gtk2/pixbuf_decoder.h"
 #else
@@ -110,17 +111,24 @@ int Parse(const std::vector<std::string>& args, ReportOptions& o) {
 }
 
 // The module's paths as the report sees them: with --config, that file, its folder standing for
-// the plugin folder; otherwise the lister module beside this tool and its configuration, made
-// from the sample when missing, as the module does when it is loaded.
+// the plugin folder; otherwise the lister module of the default plugin folder (FindDefaultPlugin)
+// and its configuration, made from the sample when missing, as the module does when it is loaded.
 bool SetReportPaths(const ReportOptions& o) {
-  if (!o.config.empty()) {
-    if (!platform::FileExists(o.config)) {
-      std::fprintf(stderr, "corvina: cannot read the configuration %s\n", U8(o.config).c_str());
+  std::u16string configFile = o.config, moduleFile;
+  if (configFile.empty()) {
+    TDefaultPlugin d = FindDefaultPlugin(platform::FolderOf(platform::ModuleFileName()), kListerName);
+    if (!d.Note.empty()) std::fprintf(stderr, "%s\n", d.Note.c_str());
+    moduleFile = d.Module;
+    configFile = d.Config;
+  }
+  if (!configFile.empty()) {
+    if (!platform::FileExists(configFile)) {
+      std::fprintf(stderr, "corvina: cannot read the configuration %s\n", U8(configFile).c_str());
       return false;
     }
-    const std::u16string folder = platform::FolderOf(o.config);
+    const std::u16string folder = platform::FolderOf(configFile);
     config::ModulePaths p = config::ComputeModulePaths(folder + kListerName);
-    p.ConfigFileName = o.config;
+    p.ConfigFileName = configFile;
     config::SetPaths(p);
     // As for the module commands, a MediaInfo library kept beside the module (Windows) follows it
     // into the configuration's folder when that folder has none: loaded now, it is the one the
@@ -130,8 +138,7 @@ bool SetReportPaths(const ReportOptions& o) {
       media::LoadMediaInfoLibrary(own);
     return true;
   }
-  const config::ModulePaths p =
-      config::ComputeModulePaths(platform::FolderOf(platform::ModuleFileName()) + kListerName);
+  const config::ModulePaths p = config::ComputeModulePaths(moduleFile);
   if (!platform::FileExists(p.ConfigFileName) && platform::FileExists(p.SampleConfigFileName))
     platform::CopyFileNoOverwrite(p.SampleConfigFileName, p.ConfigFileName);
   config::SetPaths(p);
