@@ -24,6 +24,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
 if [ "$want_tests" = 1 ]; then
   pkgs+=(clang libclang-rt-14-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64 binutils-mingw-w64
          libz-mingw-w64-dev wine wine64 wine32:i386 xvfb xauth ffmpeg
+         gdb  # wine-run.sh: tells Wine's own hang at process exit by where it spins
          dpkg-dev tcl doublecmd-gtk openbox xdotool xclip zip unzip libxml2-utils file
          libqt5pas1)  # the binding library of Double Commander's Qt build, unpacked by the Qt e2e run
 fi

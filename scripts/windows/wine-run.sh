@@ -116,8 +116,13 @@ run_wine() {
   # Not fd 8 either: Wine's helper processes outlive the program and would hold the lock.
   wine "$@" <&3 >&4 2>&6 3<&- 4>&- 5<&- 6>&- 7<&- 8>&- &
   wine_pid=$!
+  # Holding none of our outputs: ctest waits for every holder of its pipe.
+  watch_exit_spins "$wine_pid" </dev/null >/dev/null 2>&1 3<&- 4>&- 5<&- 6>&- 7<&- 8>&- &
+  local watcher=$!
   wait "$wine_pid"
   rc=$?
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
   wine_pid=
 }
 
@@ -140,20 +145,84 @@ fi
 # - under a heavily loaded parallel run it once failed to start a program at
 #   all, printing its shell's "Application could not be started ...
 #   ShellExecuteEx failed" (the program never ran, so it printed nothing).
-# Those two, and only they, run the program once more; the first run's output
-# goes to stderr with a note, and the second run decides.
+# - a program (or a child it started) that ends with threads still busy can
+#   hang for ever in process exit: Wine's NtTerminateProcess kills the other
+#   threads wherever they are, and one killed inside the spin lock of Wine's
+#   address-wait queue (ntdll's RtlWaitOnAddress / RtlWakeAddressSingle, which
+#   Wine's critical sections use once contended) never releases it. A DLL's
+#   detach code that frees memory later (seen: sqlite3.dll's C runtime in
+#   LdrShutdownProcess -> free -> RtlLeaveCriticalSection of the heap ->
+#   RtlWakeAddressSingle) then spins on that lock with every other thread
+#   gone: a lock of Wine's own, held by a thread Wine killed, and nothing of
+#   the program's on the stack. Measured under load at about 8% of runs of a test whose child
+#   ends while eight workers parse media files. The watchdog below stops such
+#   a process (one thread left, running, its instruction pointer inside
+#   Wine's ntdll.dll on two looks 5 s apart; it needs gdb) and marks the run.
+#   A hang in the program's own code is left alone: it waits or spins
+#   outside ntdll, and the test's own time limit reports it.
+# Those, and only they, run the program again (see below); the output of a
+# failed run goes to stderr with a note, and the last run decides.
+spin_marker=$scratch/.wine-exit-spin
+# The processes of this run (the program and the children it started, which
+# Wine re-parents) carry this run's scratch folder in their environment.
+run_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qszxF "CORVINA_TEST_TEMP=$scratch" "$p/environ" && echo "${p#/proc/}"
+  done
+}
+spinning_in_ntdll() {
+  local pid=$1 pc state range path
+  [ "$(ls "/proc/$pid/task" 2>/dev/null | wc -l)" -eq 1 ] || return 1
+  state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
+  [ "$state" = R ] || return 1
+  pc=$(timeout 20 gdb -p "$pid" -batch -nx -ex 'p/x $pc' 2>/dev/null | sed -n 's/^\$1 = 0x//p')
+  [ -n "$pc" ] || return 1
+  while read -r range _ _ _ _ path; do
+    [[ $path == */ntdll.dll ]] || continue
+    (( 16#$pc >= 16#${range%-*} && 16#$pc < 16#${range#*-} )) && return 0
+  done <"/proc/$pid/maps"
+  return 1
+}
+watch_exit_spins() {
+  command -v gdb >/dev/null || return 0
+  local seen="" now pid
+  while kill -0 "$1" 2>/dev/null; do
+    # A builtin wait, so that the TERM of the end of the run ends the watchdog at once.
+    sleep 5 &
+    wait $!
+    now=""
+    for pid in $(run_processes); do
+      spinning_in_ntdll "$pid" || continue
+      case " $seen " in
+        *" $pid "*) kill -KILL "$pid" 2>/dev/null && echo "$pid" >>"$spin_marker" ;;
+        *) now="$now $pid" ;;
+      esac
+    done
+    seen=$now
+  done
+}
 wine_failed() {
   [ "$rc" -eq 139 ] && return 0
+  [ "$rc" -ne 0 ] && [ -s "$spin_marker" ] && return 0
   [ "$rc" -ne 0 ] && grep -qs 'ShellExecuteEx failed' "/proc/$$/fd/4" "/proc/$$/fd/6"
 }
 run_wine "$@"
-if wine_failed; then
+for attempt in 2 3; do
+  wine_failed || break
+  spun=$(tr '\n' ' ' <"$spin_marker" 2>/dev/null)
+  # Once more after the loader's crash or a failed start; twice more after Wine's spin at exit,
+  # which a heavily loaded machine has shown in two runs in a row.
+  [ "$attempt" -eq 3 ] && [ -z "$spun" ] && break
+  rm -f "$spin_marker"
+  why="exit $rc"
+  [ -n "$spun" ] && why="$why; stopped, spinning in the ntdll of Wine at process exit: $spun"
   {
-    echo "wine-run.sh: Wine failed around the program (exit $rc); running it once more. The first run's output:"
+    echo "wine-run.sh: Wine failed around the program ($why); running it once more. The failed run's output:"
     print_output 2>&1
   } >&2
   run_wine "$@"
-fi
+done
 
 print_output
 rm -rf "$scratch"

@@ -116,9 +116,12 @@ TEST_F(Cache, LockedDatabaseCostsNoValueAndNoRow) {
 // A program writes over the database file while the module has it open: the damage is found by
 // the next request, which is answered from MediaInfo; the session goes on with a cache in memory
 // (logged once) and the user's file is left as it is.
+// Without reading ahead: a worker storing a file it read ahead may be inside a transaction when
+// the garbage lands, and its commit writes the header page again, so that the file is no longer
+// damaged at all (SQLite's own behaviour for any writer; nothing the module could hold back).
 TEST_F(Cache, DatabaseOverwrittenWhileRunningFallsBackToMemory) {
   PluginFolder f;
-  Start(f);
+  Start(f, "<DebugMode>1</DebugMode><ReadAheadThreads>0</ReadAheadThreads>");
   const auto movie = Media(f, u"movie.mkv", u"movie.mkv"), song = Media(f, u"song.mp3", u"song.mp3");
   EXPECT_EQ(f.Value(movie, 2), "320 x 240");
   // One page of garbage over the header is damage enough (the file is open: Windows would not let
