@@ -153,13 +153,14 @@ fi
 #   detach code that frees memory later (seen: sqlite3.dll's C runtime in
 #   LdrShutdownProcess -> free -> RtlLeaveCriticalSection of the heap ->
 #   RtlWakeAddressSingle) then spins on that lock with every other thread
-#   gone: a lock of Wine's own, held by a thread Wine killed, and nothing of
-#   the program's on the stack. Measured under load at about 8% of runs of a test whose child
-#   ends while eight workers parse media files. The watchdog below stops such
-#   a process (one thread left, running, its instruction pointer inside
-#   Wine's ntdll.dll on two looks 5 s apart; it needs gdb) and marks the run.
-#   A hang in the program's own code is left alone: it waits or spins
-#   outside ntdll, and the test's own time limit reports it.
+#   gone: a lock of Wine's own, held by a thread Wine killed, with none of
+#   the module's code on the stack. Measured at about 8% of runs of a test
+#   whose child ends while eight workers parse media files, on a loaded
+#   machine. The watchdog below stops such a process (one thread left,
+#   running, its instruction pointer in the same few instructions of Wine's
+#   ntdll.dll on two looks 5 s apart; it needs gdb) and marks the run. A hang
+#   in the program's own code is left alone: it waits, or spins outside
+#   ntdll, and the test's own time limit reports it.
 # Those, and only they, run the program again (see below); the output of a
 # failed run goes to stderr with a note, and the last run decides.
 spin_marker=$scratch/.wine-exit-spin
@@ -171,7 +172,8 @@ run_processes() {
     grep -qszxF "CORVINA_TEST_TEMP=$scratch" "$p/environ" && echo "${p#/proc/}"
   done
 }
-spinning_in_ntdll() {
+# The instruction pointer of PID when its one thread runs inside Wine's ntdll.dll.
+pc_in_ntdll() {
   local pid=$1 pc state range path
   [ "$(ls "/proc/$pid/task" 2>/dev/null | wc -l)" -eq 1 ] || return 1
   state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
@@ -180,26 +182,33 @@ spinning_in_ntdll() {
   [ -n "$pc" ] || return 1
   while read -r range _ _ _ _ path; do
     [[ $path == */ntdll.dll ]] || continue
-    (( 16#$pc >= 16#${range%-*} && 16#$pc < 16#${range#*-} )) && return 0
+    (( 16#$pc >= 16#${range%-*} && 16#$pc < 16#${range#*-} )) && { echo $((16#$pc)); return 0; }
   done <"/proc/$pid/maps"
   return 1
 }
+# A process of this run found twice, 5 s apart, with its one thread in the same few
+# instructions of ntdll (a spin loop; a program busy in ntdll's heap is somewhere else each
+# time) is stopped and written down.
 watch_exit_spins() {
   command -v gdb >/dev/null || return 0
-  local seen="" now pid
+  local -A last=()
+  local -A now
+  local pid pc
   while kill -0 "$1" 2>/dev/null; do
     # A builtin wait, so that the TERM of the end of the run ends the watchdog at once.
     sleep 5 &
     wait $!
-    now=""
+    now=()
     for pid in $(run_processes); do
-      spinning_in_ntdll "$pid" || continue
-      case " $seen " in
-        *" $pid "*) kill -KILL "$pid" 2>/dev/null && echo "$pid" >>"$spin_marker" ;;
-        *) now="$now $pid" ;;
-      esac
+      pc=$(pc_in_ntdll "$pid") || continue
+      if [ -n "${last[$pid]:-}" ] && (( pc - last[$pid] < 64 && last[$pid] - pc < 64 )); then
+        kill -KILL "$pid" 2>/dev/null && echo "$pid" >>"$spin_marker"
+      else
+        now[$pid]=$pc
+      fi
     done
-    seen=$now
+    last=()
+    for pid in "${!now[@]}"; do last[$pid]=${now[$pid]}; done
   done
 }
 wine_failed() {
