@@ -14,7 +14,7 @@ namespace corvina::bench {
 
 struct BenchModule {
   std::u16string dir;  // ends with the path delimiter
-  modulehost::ModuleHost host;
+  modulehost::TModuleHost host;
 
   explicit BenchModule(const std::string& config) {
     dir = platform::CreateTempDirectory(u"corvina-bench-").value() + platform::kPathDelimiter;

@@ -98,13 +98,13 @@ void CompareColumns() {
     bench::BenchModule m(Config(speed));
     for (const auto& [file, path] : files) {
       for (const auto& f : m.host.Fields()) {
-        size_t units = f.unitNames.empty() ? 1 : f.unitNames.size();
+        size_t units = f.UnitNames.empty() ? 1 : f.UnitNames.size();
         for (size_t u = 0; u < units; ++u) {
-          auto v = m.host.Value(path, f.index, static_cast<int32_t>(u), 2048);
-          std::string key = file + "\t" + f.name + (f.unitNames.empty() ? "" : "{" + f.unitNames[u] + "}");
-          bool text = v.result == 8 || v.result == 11;
-          values[speed][key] = text ? (v.text.empty() ? "(empty)" : v.text)
-                                    : std::to_string(v.result) + ":" + std::to_string(v.number);
+          auto v = m.host.Value(path, f.Index, static_cast<int32_t>(u), 2048);
+          std::string key = file + "\t" + f.Name + (f.UnitNames.empty() ? "" : "{" + f.UnitNames[u] + "}");
+          bool text = v.Result == 8 || v.Result == 11;
+          values[speed][key] = text ? (v.Text.empty() ? "(empty)" : v.Text)
+                                    : std::to_string(v.Result) + ":" + std::to_string(v.Number);
         }
       }
     }

@@ -76,8 +76,8 @@ int Child(const std::string& threads, const std::u16string& folder) {
   const auto start = std::chrono::steady_clock::now();
   for (const auto& file : files)
     for (const auto& f : fields) {
-      m.host.GetValueW(file, f.index, 0, buffer, sizeof buffer, hostapi::CONTENT_DELAYIFSLOW);
-      m.host.GetValueW(file, f.index, 0, buffer, sizeof buffer, 0);
+      m.host.GetValueW(file, f.Index, 0, buffer, sizeof buffer, hostapi::CONTENT_DELAYIFSLOW);
+      m.host.GetValueW(file, f.Index, 0, buffer, sizeof buffer, 0);
     }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.1f %ld\n", ms, PeakKilobytes());

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   const std::u16string folder = U16(argv[2]);
   const std::string prefix = argv[3];
   const int count = std::atoi(argv[4]);
-  corvina::modulehost::ModuleHost host;
+  corvina::modulehost::TModuleHost host;
   std::string error;
   if (!host.LoadContentPlugin(U16(argv[1]), error)) {
     std::fprintf(stderr, "cache_peer: %s\n", error.c_str());
@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     const std::string name = prefix + std::to_string(i) + "x";
     auto start = std::chrono::steady_clock::now();
-    corvina::modulehost::ValueResult v = host.Value(folder + U16(name) + u".flac", 0, 0, 2048);
+    corvina::modulehost::TValueResult v = host.Value(folder + U16(name) + u".flac", 0, 0, 2048);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     slowest = std::max(slowest, ms);
     total += ms;
-    if (v.result != 11 || v.text != name) {
-      if (missing < 5) std::fprintf(stderr, "cache_peer: %s: result %d, '%s'\n", name.c_str(), v.result, v.text.c_str());
+    if (v.Result != 11 || v.Text != name) {
+      if (missing < 5) std::fprintf(stderr, "cache_peer: %s: result %d, '%s'\n", name.c_str(), v.Result, v.Text.c_str());
       ++missing;
     }
   }

@@ -21,14 +21,14 @@ using namespace corvina;
 
 namespace {
 // Never destroyed: its destructor would unload the module, which "return" must not do.
-modulehost::ModuleHost* g_host = nullptr;
+modulehost::TModuleHost* g_host = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string mode = argv[2];
   if (mode != "unload" && mode != "return") return 2;
-  g_host = new modulehost::ModuleHost;
+  g_host = new modulehost::TModuleHost;
   std::string error;
   if (!g_host->LoadContentPlugin(platform::AnsiToUtf16(argv[1]), error)) return 3;
   g_host->SetDefaultParams();

@@ -307,7 +307,7 @@ int32_t PluginFolder::GetSupportedField(int32_t index, char* name, char* units, 
 
 std::vector<PluginFolder::Field> PluginFolder::Fields() {
   std::vector<Field> out;
-  for (const auto& f : host_.Fields()) out.push_back({f.type, f.name, f.units});
+  for (const auto& f : host_.Fields()) out.push_back({f.Type, f.Name, f.Units});
   return out;
 }
 
@@ -333,15 +333,15 @@ int32_t PluginFolder::GetValueA(const char* file, int32_t field, int32_t unit, v
 
 std::string PluginFolder::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t* result,
                                 int32_t maxlen) {
-  modulehost::ValueResult v = host_.Value(file, field, unit, maxlen);
-  if (result) *result = v.result;
-  switch (v.result) {
+  modulehost::TValueResult v = host_.Value(file, field, unit, maxlen);
+  if (result) *result = v.Result;
+  switch (v.Result) {
     case hostapi::ft_numeric_32:
     case hostapi::ft_numeric_64:
     case hostapi::ft_datetime:
-      return std::to_string(v.number);
+      return std::to_string(v.Number);
     case hostapi::ft_stringw:
-      return v.text;
+      return v.Text;
     default:
       return "";
   }

@@ -56,7 +56,7 @@ class PluginFolder {
   std::string Value(const std::u16string& file, int32_t field, int32_t unit = 0, int32_t* result = nullptr,
                     int32_t maxlen = 2048);
 
-  // ListGetDetectString with a buffer of maxlen bytes (see ModuleHost::DetectString).
+  // ListGetDetectString with a buffer of maxlen bytes (see TModuleHost::DetectString).
   std::string DetectString(int32_t maxlen) { return host_.DetectString(maxlen); }
   bool HasDetectString() const { return host_.HasDetectString(); }
   std::string ContentDetectString(int32_t maxlen) { return host_.ContentDetectString(maxlen); }
@@ -66,7 +66,7 @@ class PluginFolder {
 
  private:
   std::u16string dir_;
-  modulehost::ModuleHost host_;
+  modulehost::TModuleHost host_;
 };
 
 // Writes bytes over the start of a file that another handle (the module's database connection)

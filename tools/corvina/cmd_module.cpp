@@ -16,11 +16,11 @@
 
 namespace corvina::tool {
 
-using modulehost::FieldInfo;
+using modulehost::TFieldInfo;
 using modulehost::FieldTypeName;
-using modulehost::ModuleHost;
+using modulehost::TModuleHost;
 using modulehost::ResultName;
-using modulehost::ValueResult;
+using modulehost::TValueResult;
 
 namespace {
 
@@ -30,14 +30,14 @@ constexpr const char16_t* kModuleName = u"Corvina.wdx64";
 constexpr const char16_t* kModuleName = u"Corvina.wdx";
 #endif
 
-struct ModuleOptions {
-  bool json = false;
-  bool keep = false;
-  int threads = 1;
-  int32_t maxlen = 2048;
-  std::u16string module;
-  std::u16string config;
-  std::vector<std::u16string> files;
+struct TModuleOptions {
+  bool Json = false;
+  bool Keep = false;
+  int Threads = 1;
+  int32_t Maxlen = 2048;
+  std::u16string Module;
+  std::u16string Config;
+  std::vector<std::u16string> Files;
 };
 
 bool ParseInt(const std::string& s, int& out) {
@@ -49,27 +49,27 @@ bool ParseInt(const std::string& s, int& out) {
 }
 
 // Returns 0 when parsed, else the usage exit code after printing the problem.
-int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, ModuleOptions& o) {
+int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, TModuleOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--json") {
-      o.json = true;
+      o.Json = true;
     } else if (a == "--keep") {
-      o.keep = true;
+      o.Keep = true;
     } else if (a == "--module") {
       auto v = OptionValue(args, i);
       if (!v) return 2;
-      o.module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
+      o.Module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--config") {
       auto v = OptionValue(args, i);
       if (!v) return 2;
       // Absolute from the start: the folder of a bare file name would be "" and read as the
       // root folder wherever the folder is put in front of another name.
-      o.config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
+      o.Config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
     } else if (a == "--threads" && takesFiles) {
       auto v = OptionValue(args, i);
       if (!v) return 2;
-      if (!ParseInt(*v, o.threads) || o.threads > 256) {
+      if (!ParseInt(*v, o.Threads) || o.Threads > 256) {
         std::fprintf(stderr, "corvina: --threads takes a whole number from 1 to 256\n");
         return 2;
       }
@@ -81,65 +81,65 @@ int ParseModuleOptions(const std::vector<std::string>& args, bool takesFiles, Mo
         std::fprintf(stderr, "corvina: --maxlen takes a positive whole number\n");
         return 2;
       }
-      o.maxlen = m;
+      o.Maxlen = m;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "corvina: unknown option '%s'\n", a.c_str());
       return 2;
     } else if (takesFiles) {
-      o.files.push_back(text::Utf8ToUtf16(a));
+      o.Files.push_back(text::Utf8ToUtf16(a));
     } else {
       std::fprintf(stderr, "corvina: unexpected argument '%s'\n", a.c_str());
       return 2;
     }
   }
-  if (takesFiles && o.files.empty()) {
+  if (takesFiles && o.Files.empty()) {
     std::fprintf(stderr, "corvina: values needs at least one FILE\n");
     return 2;
   }
   return 0;
 }
 
-struct Entry {
-  const FieldInfo* field;
-  int32_t unit;  // -1 for a field without units... asked as unit 0, as a host does
-  std::string unitName;
+struct TEntry {
+  const TFieldInfo* Field;
+  int32_t Unit;  // -1 for a field without units... asked as unit 0, as a host does
+  std::string UnitName;
 };
 
-std::vector<Entry> EntriesOf(const std::vector<FieldInfo>& fields) {
-  std::vector<Entry> entries;
+std::vector<TEntry> EntriesOf(const std::vector<TFieldInfo>& fields) {
+  std::vector<TEntry> entries;
   for (const auto& f : fields) {
-    if (f.unitNames.empty()) {
+    if (f.UnitNames.empty()) {
       entries.push_back({&f, 0, ""});
     } else {
-      for (size_t u = 0; u < f.unitNames.size(); ++u) entries.push_back({&f, static_cast<int32_t>(u), f.unitNames[u]});
+      for (size_t u = 0; u < f.UnitNames.size(); ++u) entries.push_back({&f, static_cast<int32_t>(u), f.UnitNames[u]});
     }
   }
   return entries;
 }
 
-std::string ValueJson(const ValueResult& v) {
-  switch (v.result) {
+std::string ValueJson(const TValueResult& v) {
+  switch (v.Result) {
     case 1:
     case 2:
-      return std::to_string(v.number);
+      return std::to_string(v.Number);
     case 10:
     case 8:
     case 11:
-      return JsonString(v.text);
+      return JsonString(v.Text);
     default:
       return "null";
   }
 }
 
-std::string ValueText(const ValueResult& v) {
-  switch (v.result) {
+std::string ValueText(const TValueResult& v) {
+  switch (v.Result) {
     case 1:
     case 2:
-      return std::to_string(v.number);
+      return std::to_string(v.Number);
     case 8:
     case 10:
     case 11:
-      return v.text;
+      return v.Text;
     default:
       return "";
   }
@@ -153,9 +153,9 @@ std::string OneLine(std::string s) {
 }
 
 // Lays out the plugin folder, loads the module and makes the host's start-up call.
-bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host) {
+bool StartModule(const TModuleOptions& o, TPluginFolder& folder, TModuleHost& host) {
   std::string error;
-  if (!folder.Prepare(o.module, o.config, o.keep, kModuleName, error) || !host.LoadContentPlugin(folder.ModulePath(), error)) {
+  if (!folder.Prepare(o.Module, o.Config, o.Keep, kModuleName, error) || !host.LoadContentPlugin(folder.ModulePath(), error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return false;
   }
@@ -172,27 +172,27 @@ bool StartModule(const ModuleOptions& o, PluginFolder& folder, ModuleHost& host)
 }  // namespace
 
 int RunFields(const std::vector<std::string>& args) {
-  ModuleOptions o;
+  TModuleOptions o;
   if (int rc = ParseModuleOptions(args, false, o)) return rc;
-  PluginFolder folder;
-  ModuleHost host;
+  TPluginFolder folder;
+  TModuleHost host;
   if (!StartModule(o, folder, host)) return 1;
   auto fields = host.Fields();
-  if (o.json) {
+  if (o.Json) {
     std::string out = "[";
     for (size_t i = 0; i < fields.size(); ++i) {
       const auto& f = fields[i];
       out += i ? ",\n " : "";
-      out += "{\"index\": " + std::to_string(f.index) + ", \"name\": " + JsonString(f.name) +
-             ", \"type\": \"" + FieldTypeName(f.type) + "\", \"units\": [";
-      for (size_t u = 0; u < f.unitNames.size(); ++u) out += (u ? ", " : "") + JsonString(f.unitNames[u]);
+      out += "{\"index\": " + std::to_string(f.Index) + ", \"name\": " + JsonString(f.Name) +
+             ", \"type\": \"" + FieldTypeName(f.Type) + "\", \"units\": [";
+      for (size_t u = 0; u < f.UnitNames.size(); ++u) out += (u ? ", " : "") + JsonString(f.UnitNames[u]);
       out += "]}";
     }
     out += "]\n";
     std::fputs(out.c_str(), stdout);
   } else {
     for (const auto& f : fields) {
-      std::printf("%d\t%s\t%s\t%s\n", f.index, f.name.c_str(), FieldTypeName(f.type), f.units.c_str());
+      std::printf("%d\t%s\t%s\t%s\n", f.Index, f.Name.c_str(), FieldTypeName(f.Type), f.Units.c_str());
     }
   }
   host.Unload();
@@ -200,32 +200,32 @@ int RunFields(const std::vector<std::string>& args) {
 }
 
 int RunValues(const std::vector<std::string>& args) {
-  ModuleOptions o;
+  TModuleOptions o;
   if (int rc = ParseModuleOptions(args, true, o)) return rc;
-  PluginFolder folder;
-  ModuleHost host;
+  TPluginFolder folder;
+  TModuleHost host;
   if (!StartModule(o, folder, host)) return 1;
   auto fields = host.Fields();
   auto entries = EntriesOf(fields);
-  const size_t nFiles = o.files.size();
+  const size_t nFiles = o.Files.size();
 
   // results[thread][file][entry]. Each thread asks every file; threads start at different
   // files so that their requests interleave, as several panels of a file manager do.
-  std::vector<std::vector<std::vector<ValueResult>>> results(
-      static_cast<size_t>(o.threads), std::vector<std::vector<ValueResult>>(nFiles));
+  std::vector<std::vector<std::vector<TValueResult>>> results(
+      static_cast<size_t>(o.Threads), std::vector<std::vector<TValueResult>>(nFiles));
   auto work = [&](size_t t) {
     for (size_t k = 0; k < nFiles; ++k) {
       size_t fi = (k + t) % nFiles;
       auto& row = results[t][fi];
       row.reserve(entries.size());
-      for (const auto& e : entries) row.push_back(host.Value(o.files[fi], e.field->index, e.unit, o.maxlen));
+      for (const auto& e : entries) row.push_back(host.Value(o.Files[fi], e.Field->Index, e.Unit, o.Maxlen));
     }
   };
-  if (o.threads == 1) {
+  if (o.Threads == 1) {
     work(0);
   } else {
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < static_cast<size_t>(o.threads); ++t) threads.emplace_back(work, t);
+    for (size_t t = 0; t < static_cast<size_t>(o.Threads); ++t) threads.emplace_back(work, t);
     for (auto& th : threads) th.join();
   }
 
@@ -235,7 +235,7 @@ int RunValues(const std::vector<std::string>& args) {
       for (size_t ei = 0; ei < entries.size(); ++ei) {
         if (!(results[t][fi][ei] == results[0][fi][ei])) {
           std::fprintf(stderr, "corvina: thread %zu got another value for %s, field %d: '%s' instead of '%s'\n", t,
-                       text::Utf16ToUtf8(o.files[fi]).c_str(), entries[ei].field->index,
+                       text::Utf16ToUtf8(o.Files[fi]).c_str(), entries[ei].Field->Index,
                        ValueText(results[t][fi][ei]).c_str(), ValueText(results[0][fi][ei]).c_str());
           rc = 3;
         }
@@ -243,18 +243,18 @@ int RunValues(const std::vector<std::string>& args) {
     }
   }
 
-  if (o.json) {
+  if (o.Json) {
     std::string out = "[";
     for (size_t fi = 0; fi < nFiles; ++fi) {
       out += fi ? ",\n " : "";
-      out += "{\"file\": " + JsonString(text::Utf16ToUtf8(o.files[fi])) + ", \"fields\": [";
+      out += "{\"file\": " + JsonString(text::Utf16ToUtf8(o.Files[fi])) + ", \"fields\": [";
       for (size_t ei = 0; ei < entries.size(); ++ei) {
         const auto& e = entries[ei];
         const auto& v = results[0][fi][ei];
         out += ei ? ",\n   " : "\n   ";
-        out += "{\"index\": " + std::to_string(e.field->index) + ", \"name\": " + JsonString(e.field->name) +
-               ", \"unit\": " + JsonString(e.unitName) + ", \"type\": \"" + FieldTypeName(e.field->type) +
-               "\", \"result\": \"" + ResultName(v.result) + "\", \"value\": " + ValueJson(v) + "}";
+        out += "{\"index\": " + std::to_string(e.Field->Index) + ", \"name\": " + JsonString(e.Field->Name) +
+               ", \"unit\": " + JsonString(e.UnitName) + ", \"type\": \"" + FieldTypeName(e.Field->Type) +
+               "\", \"result\": \"" + ResultName(v.Result) + "\", \"value\": " + ValueJson(v) + "}";
       }
       out += "]}";
     }
@@ -265,8 +265,8 @@ int RunValues(const std::vector<std::string>& args) {
       for (size_t ei = 0; ei < entries.size(); ++ei) {
         const auto& e = entries[ei];
         const auto& v = results[0][fi][ei];
-        std::printf("%s\t%d\t%s\t%s\t%s\t%s\n", text::Utf16ToUtf8(o.files[fi]).c_str(), e.field->index,
-                    e.field->name.c_str(), e.unitName.c_str(), ResultName(v.result), OneLine(ValueText(v)).c_str());
+        std::printf("%s\t%d\t%s\t%s\t%s\t%s\n", text::Utf16ToUtf8(o.Files[fi]).c_str(), e.Field->Index,
+                    e.Field->Name.c_str(), e.UnitName.c_str(), ResultName(v.Result), OneLine(ValueText(v)).c_str());
       }
     }
   }
@@ -300,7 +300,7 @@ int RunParams(const std::vector<std::string>& args) {
     return 2;
   }
   if (module.empty()) module = platform::FolderOf(platform::ModuleFileName()) + kModuleName;
-  ModuleHost host;
+  TModuleHost host;
   std::string error;
   if (!host.Load(module, error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());

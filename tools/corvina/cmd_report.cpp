@@ -40,16 +40,16 @@ constexpr const char16_t* kListerName = u"Corvina.wlx64";
 constexpr const char16_t* kListerName = u"Corvina.wlx";
 #endif
 
-struct ReportOptions {
-  std::u16string file;
-  std::u16string config;
-  std::u16string lang;
-  std::u16string view;
-  bool standard = false;
-  bool json = false;
-  bool haveSelect = false;
-  std::vector<int64_t> select;
-  std::vector<std::u16string> finds;
+struct TReportOptions {
+  std::u16string File;
+  std::u16string Config;
+  std::u16string Lang;
+  std::u16string View;
+  bool Standard = false;
+  bool Json = false;
+  bool HaveSelect = false;
+  std::vector<int64_t> Select;
+  std::vector<std::u16string> Finds;
 };
 
 std::string U8(const std::u16string& s) { return text::Utf16ToUtf8(s); }
@@ -68,42 +68,42 @@ bool ParseSelect(const std::string& list, std::vector<int64_t>& out) {
   return true;
 }
 
-int Parse(const std::vector<std::string>& args, ReportOptions& o) {
+int Parse(const std::vector<std::string>& args, TReportOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--json") {
-      o.json = true;
+      o.Json = true;
     } else if (a == "--standard") {
-      o.standard = true;
+      o.Standard = true;
     } else if (a == "--config" || a == "--lang" || a == "--view" || a == "--select" || a == "--find") {
       const std::string* v = OptionValue(args, i);
       if (!v) return 2;
       std::u16string w = text::Utf8ToUtf16(*v);
-      if (a == "--config") o.config = platform::AbsolutePath(w);
-      else if (a == "--lang") o.lang = w;
-      else if (a == "--view") o.view = w;
-      else if (a == "--find") o.finds.push_back(w);
-      else if (!ParseSelect(*v, o.select)) {
+      if (a == "--config") o.Config = platform::AbsolutePath(w);
+      else if (a == "--lang") o.Lang = w;
+      else if (a == "--view") o.View = w;
+      else if (a == "--find") o.Finds.push_back(w);
+      else if (!ParseSelect(*v, o.Select)) {
         std::fprintf(stderr, "corvina: --select takes line numbers separated by commas\n");
         return 2;
       } else {
-        o.haveSelect = true;
+        o.HaveSelect = true;
       }
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "corvina: unknown option '%s'\n", a.c_str());
       return 2;
-    } else if (!o.file.empty()) {
+    } else if (!o.File.empty()) {
       std::fprintf(stderr, "corvina: report takes one FILE\n");
       return 2;
     } else {
-      o.file = platform::AbsolutePath(text::Utf8ToUtf16(a));
+      o.File = platform::AbsolutePath(text::Utf8ToUtf16(a));
     }
   }
-  if (o.file.empty()) {
+  if (o.File.empty()) {
     std::fprintf(stderr, "corvina: report needs a FILE\n");
     return 2;
   }
-  if (o.standard && !o.view.empty()) {
+  if (o.Standard && !o.View.empty()) {
     std::fprintf(stderr, "corvina: give --view NAME or --standard, not both\n");
     return 2;
   }
@@ -113,8 +113,8 @@ int Parse(const std::vector<std::string>& args, ReportOptions& o) {
 // The module's paths as the report sees them: with --config, that file, its folder standing for
 // the plugin folder; otherwise the lister module of the default plugin folder (FindDefaultPlugin)
 // and its configuration, made from the sample when missing, as the module does when it is loaded.
-bool SetReportPaths(const ReportOptions& o) {
-  std::u16string configFile = o.config, moduleFile;
+bool SetReportPaths(const TReportOptions& o) {
+  std::u16string configFile = o.Config, moduleFile;
   if (configFile.empty()) {
     TDefaultPlugin d = FindDefaultPlugin(platform::FolderOf(platform::ModuleFileName()), kListerName);
     if (!d.Note.empty()) std::fprintf(stderr, "%s\n", d.Note.c_str());
@@ -154,10 +154,10 @@ const char* LineTypeName(TLineType t) {
   }
 }
 
-std::u16string ViewName(const TReport& R) {
-  const int32_t id = R.Menu().CheckedView();
+std::u16string ViewName(const TReport& report) {
+  const int32_t id = report.Menu().CheckedView();
   if (id == kStandardViewID) return u"Standard Inform";
-  for (const auto& v : R.Views())
+  for (const auto& v : report.Views())
     if (v->MenuID == id && id != 0) return v->FName;
   // A view without a menu item (unnamed, or past the menu's range) ran.
   return u"";
@@ -183,27 +183,27 @@ std::string MenuJson(const std::vector<TMenuItem>& items) {
   return out + "]";
 }
 
-struct Search {
-  std::u16string text;
-  int32_t found;
+struct TSearch {
+  std::u16string Text;
+  int32_t Found;
 };
 
-void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16string& copyValues,
-               const std::u16string& copyAll, const std::vector<Search>& searches) {
-  const TReport* R = r.Report.get();
-  std::string out = "{\"file\": " + J(o.file) + ", \"shown\": " + (R ? "true" : "false") + ", \"message\": ";
+void PrintJson(const TReportOptions& o, const TOpenResult& r, const std::u16string& copyValues,
+               const std::u16string& copyAll, const std::vector<TSearch>& searches) {
+  const TReport* report = r.Report.get();
+  std::string out = "{\"file\": " + J(o.File) + ", \"shown\": " + (report ? "true" : "false") + ", \"message\": ";
   if (r.Message) out += "{\"caption\": " + J(r.Message->Caption) + ", \"text\": " + J(r.Message->Text) + "}";
   else out += "null";
-  out += ", \"view\": " + (R ? J(ViewName(*R)) : std::string("null"));
+  out += ", \"view\": " + (report ? J(ViewName(*report)) : std::string("null"));
   out += ", \"lines\": [";
-  if (R) {
-    for (size_t i = 0; i < R->Lines().size(); ++i) {
-      const TListData& L = *R->Lines()[i];
+  if (report) {
+    for (size_t i = 0; i < report->Lines().size(); ++i) {
+      const TListData& line = *report->Lines()[i];
       out += (i ? ",\n  " : "\n  ");
-      out += "{\"type\": \"" + std::string(LineTypeName(L.LineType)) + "\", \"even\": " +
-             (L.EvenLine ? "true" : "false") + ", \"name\": " + J(L.FName) + ", \"value\": " + J(L.FData) +
+      out += "{\"type\": \"" + std::string(LineTypeName(line.LineType)) + "\", \"even\": " +
+             (line.EvenLine ? "true" : "false") + ", \"name\": " + J(line.FName) + ", \"value\": " + J(line.FData) +
              ", \"cover\": ";
-      if (const TListImageData* c = AsCover(&L)) {
+      if (const TListImageData* c = AsCover(&line)) {
         out += "{\"x\": " + std::to_string(c->X) + ", \"y\": " + std::to_string(c->Y) + ", \"w\": " +
                std::to_string(c->W) + ", \"h\": " + std::to_string(c->H) + ", \"full_width\": " +
                std::to_string(c->FullWidth) + ", \"full_height\": " + std::to_string(c->FullHeight) + "}";
@@ -214,8 +214,8 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
     }
   }
   out += "]";
-  if (R) {
-    const TDrawManagerInfo& d = R->Drawing().DrawInfo;
+  if (report) {
+    const TDrawManagerInfo& d = report->Drawing().DrawInfo;
     out += ",\n \"options\": {\"HeaderHeight\": " + std::to_string(d.HeaderHeight) +
            ", \"Header2Height\": " + std::to_string(d.SubHeaderHeight) +
            ", \"LineHeight\": " + std::to_string(d.LineHeight) +
@@ -232,54 +232,54 @@ void PrintJson(const ReportOptions& o, const TOpenResult& r, const std::u16strin
              Hex(k.Kind == dkColor ? d.Color[k.Index] : d.BkColor[k.Index]);
       first = false;
     }
-    out += "},\n \"menu\": " + MenuJson(R->Menu().Popup());
+    out += "},\n \"menu\": " + MenuJson(report->Menu().Popup());
   } else {
     out += ", \"options\": null, \"colors\": null, \"menu\": []";
   }
   out += ",\n \"copy_values\": " + J(copyValues) + ", \"copy_all\": " + J(copyAll) + ", \"searches\": [";
   for (size_t i = 0; i < searches.size(); ++i)
-    out += (i ? ", " : "") + std::string("{\"text\": ") + J(searches[i].text) + ", \"found\": " +
-           std::to_string(searches[i].found) + "}";
+    out += (i ? ", " : "") + std::string("{\"text\": ") + J(searches[i].Text) + ", \"found\": " +
+           std::to_string(searches[i].Found) + "}";
   out += "]}\n";
   std::fputs(out.c_str(), stdout);
 }
 
-void PrintText(const TOpenResult& r, const std::vector<Search>& searches) {
-  const TReport* R = r.Report.get();
-  if (!R) return;
+void PrintText(const TOpenResult& r, const std::vector<TSearch>& searches) {
+  const TReport* report = r.Report.get();
+  if (!report) return;
   size_t width = 0;
-  for (const auto& L : R->Lines())
-    if (L->LineType == ltInfo || L->LineType == ltInfoEven) width = std::max(width, L->FName.size());
+  for (const auto& line : report->Lines())
+    if (line->LineType == ltInfo || line->LineType == ltInfoEven) width = std::max(width, line->FName.size());
   width = std::min<size_t>(width, 40);
-  std::printf("[%s]\n", U8(ViewName(*R)).c_str());
-  for (const auto& L : R->Lines()) {
-    std::string name = U8(L->FName);
-    switch (L->LineType) {
+  std::printf("[%s]\n", U8(ViewName(*report)).c_str());
+  for (const auto& line : report->Lines()) {
+    std::string name = U8(line->FName);
+    switch (line->LineType) {
       case ltHeader: std::printf("%s\n", name.c_str()); break;
       case ltSubHeader: std::printf("  %s\n", name.c_str()); break;
       case ltCover: {
-        const TListImageData* c = AsCover(L.get());
+        const TListImageData* c = AsCover(line.get());
         std::printf("    %s[picture %dx%d, shown %dx%d]\n", name.empty() ? "" : (name + " ").c_str(), c->FullWidth,
                     c->FullHeight, c->W, c->H);
         break;
       }
       default: {
         // Pad by characters, not bytes, so that names outside ASCII line up as well.
-        std::string pad(L->FName.size() < width ? width - L->FName.size() : 0, ' ');
-        std::printf("    %s%s  %s\n", name.c_str(), pad.c_str(), U8(L->FData).c_str());
+        std::string pad(line->FName.size() < width ? width - line->FName.size() : 0, ' ');
+        std::printf("    %s%s  %s\n", name.c_str(), pad.c_str(), U8(line->FData).c_str());
       }
     }
   }
   for (const auto& s : searches) {
-    if (s.found < 0) std::printf("find %s: not found\n", U8(s.text).c_str());
-    else std::printf("find %s: line %d\n", U8(s.text).c_str(), s.found);
+    if (s.Found < 0) std::printf("find %s: not found\n", U8(s.Text).c_str());
+    else std::printf("find %s: line %d\n", U8(s.Text).c_str(), s.Found);
   }
 }
 
 }  // namespace
 
 int RunReport(const std::vector<std::string>& args) {
-  ReportOptions o;
+  TReportOptions o;
   if (int rc = Parse(args, o)) return rc;
   if (!SetReportPaths(o)) return 1;
 
@@ -293,35 +293,35 @@ int RunReport(const std::vector<std::string>& args) {
   TDrawBackend& backend = lister::win32::GdiDrawBackend();
   TPictureDecoder* decoder = lister::win32::GdiPictureDecoder();
 #endif
-  TOpenResult r = TReport::Open(o.file, TReportPlatform{&backend, decoder}, o.lang);
+  TOpenResult r = TReport::Open(o.File, TReportPlatform{&backend, decoder}, o.Lang);
 
   std::u16string copyValues, copyAll;
-  std::vector<Search> searches;
-  if (TReport* R = r.Report.get()) {
-    if (o.standard) {
-      R->ShowView(kStandardViewID);
-    } else if (!o.view.empty()) {
-      const int32_t id = R->FindViewID(o.view);
+  std::vector<TSearch> searches;
+  if (TReport* report = r.Report.get()) {
+    if (o.Standard) {
+      report->ShowView(kStandardViewID);
+    } else if (!o.View.empty()) {
+      const int32_t id = report->FindViewID(o.View);
       if (id <= 0) {
-        std::fprintf(stderr, "corvina: the View mode menu has no view named %s\n", U8(o.view).c_str());
+        std::fprintf(stderr, "corvina: the View mode menu has no view named %s\n", U8(o.View).c_str());
         return 1;
       }
-      R->ShowView(id);
+      report->ShowView(id);
     }
-    std::vector<bool> selected(R->Lines().size(), !o.haveSelect);
-    for (int64_t i : o.select)
+    std::vector<bool> selected(report->Lines().size(), !o.HaveSelect);
+    for (int64_t i : o.Select)
       if (i >= 0 && static_cast<size_t>(i) < selected.size()) selected[static_cast<size_t>(i)] = true;
-    copyValues = R->CopyText(selected, false);
-    copyAll = R->CopyText(selected, true);
-    for (size_t i = 0; i < o.finds.size(); ++i) {
-      TSearchResult s = R->Search(o.finds[i], i == 0 ? hostapi::lcs_findfirst : 0);
-      searches.push_back({o.finds[i], s.Found});
+    copyValues = report->CopyText(selected, false);
+    copyAll = report->CopyText(selected, true);
+    for (size_t i = 0; i < o.Finds.size(); ++i) {
+      TSearchResult s = report->Search(o.Finds[i], i == 0 ? hostapi::lcs_findfirst : 0);
+      searches.push_back({o.Finds[i], s.Found});
     }
   }
 
-  if (o.json) PrintJson(o, r, copyValues, copyAll, searches);
+  if (o.Json) PrintJson(o, r, copyValues, copyAll, searches);
   else PrintText(r, searches);
-  if (r.Message && !o.json)
+  if (r.Message && !o.Json)
     std::fprintf(stderr, "%s: %s\n", U8(r.Message->Caption).c_str(), U8(r.Message->Text).c_str());
   switch (r.Status) {
     case osShown: return 0;

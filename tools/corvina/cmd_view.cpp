@@ -32,21 +32,21 @@ namespace corvina::tool {
 
 namespace {
 
-struct ViewOptions {
-  std::u16string file;
-  std::u16string config;
-  std::u16string module;
-  bool embedded = false;
-  std::string toolkit;  // Linux: "gtk2" or "qt5"; empty for the first that loads
-  int width = 900, height = 640;
-  int closeAfterMs = 0;  // 0: until the user closes it
+struct TViewOptions {
+  std::u16string File;
+  std::u16string Config;
+  std::u16string Module;
+  bool Embedded = false;
+  std::string Toolkit;  // Linux: "gtk2" or "qt5"; empty for the first that loads
+  int Width = 900, Height = 640;
+  int CloseAfterMs = 0;  // 0: until the user closes it
 };
 
-int Parse(const std::vector<std::string>& args, ViewOptions& o) {
+int Parse(const std::vector<std::string>& args, TViewOptions& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--embedded") {
-      o.embedded = true;
+      o.Embedded = true;
 #ifndef _WIN32
     } else if (a == "--toolkit") {
       const std::string* v = OptionValue(args, i);
@@ -55,33 +55,33 @@ int Parse(const std::vector<std::string>& args, ViewOptions& o) {
         std::fprintf(stderr, "corvina: --toolkit takes gtk2 or qt5\n");
         return 2;
       }
-      o.toolkit = *v;
+      o.Toolkit = *v;
 #endif
     } else if (a == "--config" || a == "--module" || a == "--size" || a == "--close-after") {
       const std::string* v = OptionValue(args, i);
       if (v == nullptr) return 2;
-      if (a == "--config") o.config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
-      if (a == "--module") o.module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
-      if (a == "--size" && std::sscanf(v->c_str(), "%dx%d", &o.width, &o.height) != 2) {
+      if (a == "--config") o.Config = platform::AbsolutePath(text::Utf8ToUtf16(*v));
+      if (a == "--module") o.Module = platform::AbsolutePath(text::Utf8ToUtf16(*v));
+      if (a == "--size" && std::sscanf(v->c_str(), "%dx%d", &o.Width, &o.Height) != 2) {
         std::fprintf(stderr, "corvina: --size takes WIDTHxHEIGHT\n");
         return 2;
       }
-      if (a == "--close-after") o.closeAfterMs = std::atoi(v->c_str());
+      if (a == "--close-after") o.CloseAfterMs = std::atoi(v->c_str());
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "corvina: unknown option %s\n", a.c_str());
       return 2;
-    } else if (o.file.empty()) {
-      o.file = platform::AbsolutePath(text::Utf8ToUtf16(a));
+    } else if (o.File.empty()) {
+      o.File = platform::AbsolutePath(text::Utf8ToUtf16(a));
     } else {
       std::fprintf(stderr, "corvina: view takes one FILE\n");
       return 2;
     }
   }
-  if (o.file.empty()) {
+  if (o.File.empty()) {
     std::fprintf(stderr, "corvina: view needs a FILE\n");
     return 2;
   }
-  if (o.width < 100 || o.height < 100 || o.width > 10000 || o.height > 10000) {
+  if (o.Width < 100 || o.Height < 100 || o.Width > 10000 || o.Height > 10000) {
     std::fprintf(stderr, "corvina: --size must be between 100x100 and 10000x10000\n");
     return 2;
   }
@@ -96,30 +96,30 @@ constexpr const char16_t* kListerName = u"Corvina.wlx64";
 constexpr const char16_t* kListerName = u"Corvina.wlx";
 #endif
 
-using ListLoadWFn = HWND(DCPCALL*)(HWND, const wchar_t*, int32_t);
-using ListCloseWindowFn = void(DCPCALL*)(HWND);
+using TListLoadWFn = HWND(DCPCALL*)(HWND, const wchar_t*, int32_t);
+using TListCloseWindowFn = void(DCPCALL*)(HWND);
 
 // The host's side of one viewer window.
-struct Viewer {
-  HWND frame = nullptr;  // the top-level window
-  HWND panel = nullptr;  // the WS_CHILD parent with --embedded
-  HWND lister = nullptr;  // the plugin's window
-  ListCloseWindowFn close = nullptr;
+struct TViewer {
+  HWND Frame = nullptr;  // the top-level window
+  HWND Panel = nullptr;  // the WS_CHILD parent with --embedded
+  HWND Lister = nullptr;  // the plugin's window
+  TListCloseWindowFn ListCloseWindow = nullptr;
 
-  HWND ParentForLister() const { return panel != nullptr ? panel : frame; }
+  HWND ParentForLister() const { return Panel != nullptr ? Panel : Frame; }
   void CloseLister() {
-    if (lister != nullptr && close != nullptr) close(lister);
-    lister = nullptr;
+    if (Lister != nullptr && ListCloseWindow != nullptr) ListCloseWindow(Lister);
+    Lister = nullptr;
   }
 };
 
-Viewer g_viewer;
+TViewer g_viewer;
 
 void FitChildren() {
   RECT rc{};
-  GetClientRect(g_viewer.frame, &rc);
-  if (g_viewer.panel != nullptr) MoveWindow(g_viewer.panel, 0, 0, rc.right, rc.bottom, TRUE);
-  if (g_viewer.lister != nullptr) MoveWindow(g_viewer.lister, 0, 0, rc.right, rc.bottom, TRUE);
+  GetClientRect(g_viewer.Frame, &rc);
+  if (g_viewer.Panel != nullptr) MoveWindow(g_viewer.Panel, 0, 0, rc.right, rc.bottom, TRUE);
+  if (g_viewer.Lister != nullptr) MoveWindow(g_viewer.Lister, 0, 0, rc.right, rc.bottom, TRUE);
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -128,33 +128,33 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       FitChildren();
       return 0;
     case WM_SETFOCUS:
-      if (g_viewer.lister != nullptr) SetFocus(g_viewer.lister);
+      if (g_viewer.Lister != nullptr) SetFocus(g_viewer.Lister);
       return 0;
     case WM_KEYDOWN:  // keys the lister hands on to its host
-      if (wp == VK_ESCAPE) PostMessageW(g_viewer.frame, WM_CLOSE, 0, 0);
+      if (wp == VK_ESCAPE) PostMessageW(g_viewer.Frame, WM_CLOSE, 0, 0);
       return 0;
     case WM_TIMER:
-      PostMessageW(g_viewer.frame, WM_CLOSE, 0, 0);
+      PostMessageW(g_viewer.Frame, WM_CLOSE, 0, 0);
       return 0;
     case WM_CLOSE:
       // As the host's lister window does: the plugin's window goes first, then ours.
-      if (hwnd == g_viewer.frame) {
+      if (hwnd == g_viewer.Frame) {
         g_viewer.CloseLister();
         DestroyWindow(hwnd);
       }
       return 0;
     case WM_DESTROY:
-      if (hwnd == g_viewer.frame) PostQuitMessage(0);
+      if (hwnd == g_viewer.Frame) PostQuitMessage(0);
       return 0;
     default: break;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-int ShowViewer(const ViewOptions& o) {
-  PluginFolder folder;
+int ShowViewer(const TViewOptions& o) {
+  TPluginFolder folder;
   std::string error;
-  if (!folder.Prepare(o.module, o.config, false, kListerName, error)) {
+  if (!folder.Prepare(o.Module, o.Config, false, kListerName, error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return 1;
   }
@@ -163,8 +163,8 @@ int ShowViewer(const ViewOptions& o) {
     std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
     return 1;
   }
-  ListLoadWFn load = nullptr;
-  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.close)) {
+  TListLoadWFn load = nullptr;
+  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.ListCloseWindow)) {
     std::fprintf(stderr, "corvina: the module has no lister exports\n");
     FreeLibrary(lib);
     return 1;
@@ -179,27 +179,27 @@ int ShowViewer(const ViewOptions& o) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = L"CorvinaViewer";
   RegisterClassW(&wc);
-  std::u16string title = u"Corvina - " + platform::NameOf(o.file);
-  g_viewer.frame = CreateWindowExW(0, L"CorvinaViewer", reinterpret_cast<const wchar_t*>(title.c_str()),
-                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, o.width,
-                                   o.height, nullptr, nullptr, instance, nullptr);
-  if (g_viewer.frame == nullptr) {
+  std::u16string title = u"Corvina - " + platform::NameOf(o.File);
+  g_viewer.Frame = CreateWindowExW(0, L"CorvinaViewer", reinterpret_cast<const wchar_t*>(title.c_str()),
+                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, o.Width,
+                                   o.Height, nullptr, nullptr, instance, nullptr);
+  if (g_viewer.Frame == nullptr) {
     std::fprintf(stderr, "corvina: cannot create the window\n");
     return 1;
   }
-  if (o.embedded)
-    g_viewer.panel = CreateWindowExW(0, L"CorvinaViewer", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, o.width,
-                                     o.height, g_viewer.frame, nullptr, instance, nullptr);
-  g_viewer.lister = load(g_viewer.ParentForLister(), reinterpret_cast<const wchar_t*>(o.file.c_str()), 0);
-  if (g_viewer.lister == nullptr) {
-    std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.file).c_str());
-    DestroyWindow(g_viewer.frame);
+  if (o.Embedded)
+    g_viewer.Panel = CreateWindowExW(0, L"CorvinaViewer", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, o.Width,
+                                     o.Height, g_viewer.Frame, nullptr, instance, nullptr);
+  g_viewer.Lister = load(g_viewer.ParentForLister(), reinterpret_cast<const wchar_t*>(o.File.c_str()), 0);
+  if (g_viewer.Lister == nullptr) {
+    std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.File).c_str());
+    DestroyWindow(g_viewer.Frame);
     return 2;
   }
-  ShowWindow(g_viewer.frame, SW_SHOW);
+  ShowWindow(g_viewer.Frame, SW_SHOW);
   FitChildren();
-  SetFocus(g_viewer.lister);
-  if (o.closeAfterMs > 0) SetTimer(g_viewer.frame, 1, static_cast<UINT>(o.closeAfterMs), nullptr);
+  SetFocus(g_viewer.Lister);
+  if (o.CloseAfterMs > 0) SetTimer(g_viewer.Frame, 1, static_cast<UINT>(o.CloseAfterMs), nullptr);
 
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
@@ -214,24 +214,24 @@ int ShowViewer(const ViewOptions& o) {
 
 // The GTK 2 functions the host side calls, typed from GTK's own headers and looked up in GTK
 // loaded at run time (the tool itself links no GUI library).
-struct Gtk {
-  decltype(&gtk_init_check) init_check;
-  decltype(&gtk_window_new) window_new;
-  decltype(&gtk_window_set_title) window_set_title;
-  decltype(&gtk_window_set_default_size) window_set_default_size;
-  decltype(&gtk_layout_new) layout_new;
-  decltype(&gtk_fixed_new) fixed_new;
-  decltype(&gtk_fixed_put) fixed_put;
-  decltype(&gtk_container_add) container_add;
-  decltype(&gtk_widget_show_all) widget_show_all;
-  decltype(&gtk_widget_set_size_request) widget_set_size_request;
-  decltype(&gtk_widget_set_usize) widget_set_usize;
-  decltype(&gtk_widget_grab_focus) widget_grab_focus;
-  decltype(&gtk_widget_destroy) widget_destroy;
-  decltype(&gtk_main) main;
-  decltype(&gtk_main_quit) main_quit;
-  decltype(&g_signal_connect_data) signal_connect_data;
-  decltype(&g_timeout_add) timeout_add;
+struct TGtk {
+  decltype(&gtk_init_check) InitCheck;
+  decltype(&gtk_window_new) WindowNew;
+  decltype(&gtk_window_set_title) WindowSetTitle;
+  decltype(&gtk_window_set_default_size) WindowSetDefaultSize;
+  decltype(&gtk_layout_new) LayoutNew;
+  decltype(&gtk_fixed_new) FixedNew;
+  decltype(&gtk_fixed_put) FixedPut;
+  decltype(&gtk_container_add) ContainerAdd;
+  decltype(&gtk_widget_show_all) WidgetShowAll;
+  decltype(&gtk_widget_set_size_request) WidgetSetSizeRequest;
+  decltype(&gtk_widget_set_usize) WidgetSetUsize;
+  decltype(&gtk_widget_grab_focus) WidgetGrabFocus;
+  decltype(&gtk_widget_destroy) WidgetDestroy;
+  decltype(&gtk_main) Main;
+  decltype(&gtk_main_quit) MainQuit;
+  decltype(&g_signal_connect_data) SignalConnectData;
+  decltype(&g_timeout_add) TimeoutAdd;
 };
 
 // GTK's checked casts (GTK_WINDOW and the like) are calls into GTK, which the tool does not link.
@@ -240,59 +240,59 @@ T* As(GtkWidget* w) {
   return reinterpret_cast<T*>(w);
 }
 
-bool LoadGtk(platform::LibraryHandle lib, Gtk& g) {
+bool LoadGtk(platform::LibraryHandle lib, TGtk& g) {
   using platform::Resolve;
-  return Resolve(lib, "gtk_init_check", g.init_check) && Resolve(lib, "gtk_window_new", g.window_new) &&
-         Resolve(lib, "gtk_window_set_title", g.window_set_title) &&
-         Resolve(lib, "gtk_window_set_default_size", g.window_set_default_size) &&
-         Resolve(lib, "gtk_layout_new", g.layout_new) && Resolve(lib, "gtk_fixed_new", g.fixed_new) &&
-         Resolve(lib, "gtk_fixed_put", g.fixed_put) && Resolve(lib, "gtk_container_add", g.container_add) &&
-         Resolve(lib, "gtk_widget_show_all", g.widget_show_all) &&
-         Resolve(lib, "gtk_widget_set_size_request", g.widget_set_size_request) &&
-         Resolve(lib, "gtk_widget_set_usize", g.widget_set_usize) &&
-         Resolve(lib, "gtk_widget_grab_focus", g.widget_grab_focus) &&
-         Resolve(lib, "gtk_widget_destroy", g.widget_destroy) && Resolve(lib, "gtk_main", g.main) &&
-         Resolve(lib, "gtk_main_quit", g.main_quit) && Resolve(lib, "g_signal_connect_data", g.signal_connect_data) &&
-         Resolve(lib, "g_timeout_add", g.timeout_add);
+  return Resolve(lib, "gtk_init_check", g.InitCheck) && Resolve(lib, "gtk_window_new", g.WindowNew) &&
+         Resolve(lib, "gtk_window_set_title", g.WindowSetTitle) &&
+         Resolve(lib, "gtk_window_set_default_size", g.WindowSetDefaultSize) &&
+         Resolve(lib, "gtk_layout_new", g.LayoutNew) && Resolve(lib, "gtk_fixed_new", g.FixedNew) &&
+         Resolve(lib, "gtk_fixed_put", g.FixedPut) && Resolve(lib, "gtk_container_add", g.ContainerAdd) &&
+         Resolve(lib, "gtk_widget_show_all", g.WidgetShowAll) &&
+         Resolve(lib, "gtk_widget_set_size_request", g.WidgetSetSizeRequest) &&
+         Resolve(lib, "gtk_widget_set_usize", g.WidgetSetUsize) &&
+         Resolve(lib, "gtk_widget_grab_focus", g.WidgetGrabFocus) &&
+         Resolve(lib, "gtk_widget_destroy", g.WidgetDestroy) && Resolve(lib, "gtk_main", g.Main) &&
+         Resolve(lib, "gtk_main_quit", g.MainQuit) && Resolve(lib, "g_signal_connect_data", g.SignalConnectData) &&
+         Resolve(lib, "g_timeout_add", g.TimeoutAdd);
 }
 
-using ListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
-using ListCloseWindowFn = void (*)(void*);
+using TListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
+using TListCloseWindowFn = void (*)(void*);
 
 constexpr const char16_t* kGtkLibrary = u"libgtk-x11-2.0.so.0";
 constexpr const char16_t* kQtViewModule = u"corvina-view-qt5.so";
 
 // The host's side of one viewer window.
-struct Viewer {
-  Gtk gtk{};
-  GtkWidget* frame = nullptr;   // the top-level window
-  GtkWidget* parent = nullptr;  // the GtkLayout the lister is put into
-  GtkWidget* lister = nullptr;  // the plugin's widget
-  ListCloseWindowFn close = nullptr;
-  int width = 0, height = 0;
+struct TViewer {
+  TGtk Gtk{};
+  GtkWidget* Frame = nullptr;   // the top-level window
+  GtkWidget* Parent = nullptr;  // the GtkLayout the lister is put into
+  GtkWidget* Lister = nullptr;  // the plugin's widget
+  TListCloseWindowFn ListCloseWindow = nullptr;
+  int Width = 0, Height = 0;
 
   // As the host's lister window closes: the plugin's widget goes first, then ours.
   void Close() {
-    if (lister != nullptr && close != nullptr) close(lister);
-    lister = nullptr;
-    if (frame != nullptr) {
-      GtkWidget* f = frame;
-      frame = nullptr;
-      gtk.widget_destroy(f);
-      gtk.main_quit();
+    if (Lister != nullptr && ListCloseWindow != nullptr) ListCloseWindow(Lister);
+    Lister = nullptr;
+    if (Frame != nullptr) {
+      GtkWidget* f = Frame;
+      Frame = nullptr;
+      Gtk.WidgetDestroy(f);
+      Gtk.MainQuit();
     }
   }
 };
 
-Viewer g_viewer;
+TViewer g_viewer;
 
 // The host sizes the plugin's widget to its container, as Double Commander's ResizeWindow does.
 void OnParentAllocate(GtkWidget*, GtkAllocation* a, gpointer) {
-  if (g_viewer.lister == nullptr || a == nullptr) return;
-  if (a->width == g_viewer.width && a->height == g_viewer.height) return;
-  g_viewer.width = a->width;
-  g_viewer.height = a->height;
-  g_viewer.gtk.widget_set_usize(g_viewer.lister, a->width, a->height);
+  if (g_viewer.Lister == nullptr || a == nullptr) return;
+  if (a->width == g_viewer.Width && a->height == g_viewer.Height) return;
+  g_viewer.Width = a->width;
+  g_viewer.Height = a->height;
+  g_viewer.Gtk.WidgetSetUsize(g_viewer.Lister, a->width, a->height);
 }
 
 // Keys the lister hands on to its host reach the window.
@@ -313,18 +313,18 @@ gboolean OnTimer(gpointer) {
 
 template <typename F>
 void Connect(GtkWidget* w, const char* signal, F handler, GConnectFlags flags = GConnectFlags(0)) {
-  g_viewer.gtk.signal_connect_data(w, signal, G_CALLBACK(handler), nullptr, nullptr, flags);
+  g_viewer.Gtk.SignalConnectData(w, signal, G_CALLBACK(handler), nullptr, nullptr, flags);
 }
 
 // GTK 2 loaded and its functions found; null when it is not installed. Kept loaded: GTK cannot
 // be unloaded, nor the lister's window layer that comes with it.
 platform::LibraryHandle LoadGtkLibrary() {
   platform::LibraryHandle gtkLib = platform::LoadLibraryAt(kGtkLibrary);
-  if (gtkLib != nullptr && LoadGtk(gtkLib, g_viewer.gtk)) return gtkLib;
+  if (gtkLib != nullptr && LoadGtk(gtkLib, g_viewer.Gtk)) return gtkLib;
   return nullptr;
 }
 
-int ShowGtkViewer(const ViewOptions& o, const PluginFolder& folder) {
+int ShowGtkViewer(const TViewOptions& o, const TPluginFolder& folder) {
   if (LoadGtkLibrary() == nullptr) {
     std::fprintf(stderr, "corvina: cannot load GTK 2 (%s)\n", text::Utf16ToUtf8(kGtkLibrary).c_str());
     return 1;
@@ -334,47 +334,47 @@ int ShowGtkViewer(const ViewOptions& o, const PluginFolder& folder) {
     std::fprintf(stderr, "corvina: cannot load %s\n", text::Utf16ToUtf8(folder.ModulePath()).c_str());
     return 1;
   }
-  ListLoadWFn load = nullptr;
-  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.close)) {
+  TListLoadWFn load = nullptr;
+  if (!platform::Resolve(lib, "ListLoadW", load) || !platform::Resolve(lib, "ListCloseWindow", g_viewer.ListCloseWindow)) {
     std::fprintf(stderr, "corvina: the module has no lister exports\n");
     return 1;
   }
-  Gtk& gtk = g_viewer.gtk;
-  if (!gtk.init_check(nullptr, nullptr)) {
+  TGtk& gtk = g_viewer.Gtk;
+  if (!gtk.InitCheck(nullptr, nullptr)) {
     std::fprintf(stderr, "corvina: cannot open the display\n");
     return 1;
   }
-  g_viewer.frame = gtk.window_new(GTK_WINDOW_TOPLEVEL);
-  std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.file));
-  gtk.window_set_title(As<GtkWindow>(g_viewer.frame), title.c_str());
-  gtk.window_set_default_size(As<GtkWindow>(g_viewer.frame), o.width, o.height);
-  g_viewer.parent = gtk.layout_new(nullptr, nullptr);
-  if (o.embedded) {
+  g_viewer.Frame = gtk.WindowNew(GTK_WINDOW_TOPLEVEL);
+  std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.File));
+  gtk.WindowSetTitle(As<GtkWindow>(g_viewer.Frame), title.c_str());
+  gtk.WindowSetDefaultSize(As<GtkWindow>(g_viewer.Frame), o.Width, o.Height);
+  g_viewer.Parent = gtk.LayoutNew(nullptr, nullptr);
+  if (o.Embedded) {
     // The quick-view panel: the viewer inside other controls of the main window.
-    GtkWidget* fixed = gtk.fixed_new();
-    gtk.container_add(As<GtkContainer>(g_viewer.frame), fixed);
-    gtk.widget_set_size_request(g_viewer.parent, o.width, o.height);
-    gtk.fixed_put(As<GtkFixed>(fixed), g_viewer.parent, 0, 0);
+    GtkWidget* fixed = gtk.FixedNew();
+    gtk.ContainerAdd(As<GtkContainer>(g_viewer.Frame), fixed);
+    gtk.WidgetSetSizeRequest(g_viewer.Parent, o.Width, o.Height);
+    gtk.FixedPut(As<GtkFixed>(fixed), g_viewer.Parent, 0, 0);
   } else {
-    gtk.container_add(As<GtkContainer>(g_viewer.frame), g_viewer.parent);
+    gtk.ContainerAdd(As<GtkContainer>(g_viewer.Frame), g_viewer.Parent);
   }
-  Connect(g_viewer.parent, "size-allocate", &OnParentAllocate, G_CONNECT_AFTER);
-  Connect(g_viewer.frame, "key-press-event", &OnKey, G_CONNECT_AFTER);
-  Connect(g_viewer.frame, "delete-event", &OnDelete);
-  gtk.widget_show_all(g_viewer.frame);
+  Connect(g_viewer.Parent, "size-allocate", &OnParentAllocate, G_CONNECT_AFTER);
+  Connect(g_viewer.Frame, "key-press-event", &OnKey, G_CONNECT_AFTER);
+  Connect(g_viewer.Frame, "delete-event", &OnDelete);
+  gtk.WidgetShowAll(g_viewer.Frame);
 
-  g_viewer.lister = static_cast<GtkWidget*>(load(g_viewer.parent, o.file.c_str(), 0));
-  if (g_viewer.lister == nullptr) {
-    std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.file).c_str());
-    GtkWidget* f = g_viewer.frame;
-    g_viewer.frame = nullptr;
-    gtk.widget_destroy(f);
+  g_viewer.Lister = static_cast<GtkWidget*>(load(g_viewer.Parent, o.File.c_str(), 0));
+  if (g_viewer.Lister == nullptr) {
+    std::fprintf(stderr, "corvina: the lister does not show %s\n", text::Utf16ToUtf8(o.File).c_str());
+    GtkWidget* f = g_viewer.Frame;
+    g_viewer.Frame = nullptr;
+    gtk.WidgetDestroy(f);
     return 2;
   }
-  gtk.widget_set_usize(g_viewer.lister, o.width, o.height);
-  gtk.widget_grab_focus(g_viewer.lister);
-  if (o.closeAfterMs > 0) gtk.timeout_add(static_cast<guint>(o.closeAfterMs), &OnTimer, nullptr);
-  gtk.main();
+  gtk.WidgetSetUsize(g_viewer.Lister, o.Width, o.Height);
+  gtk.WidgetGrabFocus(g_viewer.Lister);
+  if (o.CloseAfterMs > 0) gtk.TimeoutAdd(static_cast<guint>(o.CloseAfterMs), &OnTimer, nullptr);
+  gtk.Main();
   return 0;
 }
 
@@ -384,29 +384,29 @@ TQtViewEntry LoadQtViewer() {
   return lib != nullptr ? reinterpret_cast<TQtViewEntry>(platform::ResolveSymbol(lib, kQtViewSymbol)) : nullptr;
 }
 
-int ShowQtViewer(const ViewOptions& o, const PluginFolder& folder, TQtViewEntry view) {
+int ShowQtViewer(const TViewOptions& o, const TPluginFolder& folder, TQtViewEntry view) {
   if (view == nullptr) {
     std::fprintf(stderr, "corvina: cannot load the Qt 5 viewer (%s beside corvina, and Qt 5 Widgets)\n",
                  text::Utf16ToUtf8(kQtViewModule).c_str());
     return 1;
   }
   const std::string module = text::Utf16ToUtf8(folder.ModulePath());
-  const std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.file));
-  TQtViewRequest request{module.c_str(), o.file.c_str(), title.c_str(), o.width, o.height, o.embedded ? 1 : 0,
-                         o.closeAfterMs};
+  const std::string title = "Corvina - " + text::Utf16ToUtf8(platform::NameOf(o.File));
+  TQtViewRequest request{module.c_str(), o.File.c_str(), title.c_str(), o.Width, o.Height, o.Embedded ? 1 : 0,
+                         o.CloseAfterMs};
   return view(&request);
 }
 
 // The toolkit the user named, or else the first that loads: GTK 2, then Qt 5.
-int ShowViewer(const ViewOptions& o) {
-  PluginFolder folder;
+int ShowViewer(const TViewOptions& o) {
+  TPluginFolder folder;
   std::string error;
-  if (!folder.Prepare(o.module, o.config, false, u"Corvina.wlx", error)) {
+  if (!folder.Prepare(o.Module, o.Config, false, u"Corvina.wlx", error)) {
     std::fprintf(stderr, "corvina: %s\n", error.c_str());
     return 1;
   }
-  if (o.toolkit == "gtk2") return ShowGtkViewer(o, folder);
-  if (o.toolkit == "qt5") return ShowQtViewer(o, folder, LoadQtViewer());
+  if (o.Toolkit == "gtk2") return ShowGtkViewer(o, folder);
+  if (o.Toolkit == "qt5") return ShowQtViewer(o, folder, LoadQtViewer());
   if (LoadGtkLibrary() != nullptr) return ShowGtkViewer(o, folder);
   if (TQtViewEntry view = LoadQtViewer()) return ShowQtViewer(o, folder, view);
   std::fprintf(stderr, "corvina: neither GTK 2 nor Qt 5 can be loaded to show the window\n");
@@ -417,7 +417,7 @@ int ShowViewer(const ViewOptions& o) {
 }  // namespace
 
 int RunView(const std::vector<std::string>& args) {
-  ViewOptions o;
+  TViewOptions o;
   if (int rc = Parse(args, o)) return rc;
   return ShowViewer(o);
 }

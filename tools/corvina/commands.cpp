@@ -6,7 +6,7 @@
 namespace corvina::tool {
 
 namespace {
-const Command kCommands[] = {
+const TCommand kCommands[] = {
     {"fields", RunFields, nullptr},
     {"values", RunValues, nullptr},
     {"params", RunParams,
@@ -37,16 +37,16 @@ const Command kCommands[] = {
 };
 }  // namespace
 
-const Command* FindCommand(const std::string& name) {
+const TCommand* FindCommand(const std::string& name) {
   for (const auto& c : kCommands)
-    if (name == c.name) return &c;
+    if (name == c.Name) return &c;
   return nullptr;
 }
 
 std::vector<std::string> ExtraUsage() {
   std::vector<std::string> out;
   for (const auto& c : kCommands)
-    if (c.usage != nullptr) out.push_back(c.usage);
+    if (c.Usage != nullptr) out.push_back(c.Usage);
   return out;
 }
 

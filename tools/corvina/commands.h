@@ -7,13 +7,13 @@
 
 namespace corvina::tool {
 
-struct Command {
-  const char* name;
-  int (*run)(const std::vector<std::string>& args);
-  const char* usage;  // extra usage lines, or nullptr
+struct TCommand {
+  const char* Name;
+  int (*Run)(const std::vector<std::string>& args);
+  const char* Usage;  // extra usage lines, or nullptr
 };
 
-const Command* FindCommand(const std::string& name);
+const TCommand* FindCommand(const std::string& name);
 std::vector<std::string> ExtraUsage();
 
 // Commands.

@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
     std::printf("corvina %s\n", CORVINA_VERSION_TEXT);
     return 0;
   }
-  const corvina::tool::Command* c = corvina::tool::FindCommand(command);
+  const corvina::tool::TCommand* c = corvina::tool::FindCommand(command);
   if (c == nullptr) {
     std::fprintf(stderr, "corvina: unknown command '%s'\n", command.c_str());
     Usage(stderr);
     return 2;
   }
-  return c->run(args);
+  return c->Run(args);
 }

@@ -94,19 +94,19 @@ TDefaultPlugin FindDefaultPlugin(const std::u16string& toolFolder, const std::u1
   return {tool + moduleName, config, note};
 }
 
-PluginFolder::~PluginFolder() {
-  if (temp_.empty() || keep_) return;
+TPluginFolder::~TPluginFolder() {
+  if (FTemp.empty() || FKeep) return;
 #ifdef _WIN32
   // A module still loaded (the lister pins itself once it has had a window) may still use the
   // libraries it loaded: then nothing is let go, and the next run's start removes the folder.
-  if (platform::FindLoadedLibrary(modulePath_) == nullptr) ReleaseLibrariesIn(temp_);
+  if (platform::FindLoadedLibrary(FModulePath) == nullptr) ReleaseLibrariesIn(FTemp);
 #endif
-  platform::RemoveTree(temp_);
+  platform::RemoveTree(FTemp);
 }
 
-bool PluginFolder::Prepare(std::u16string module, std::u16string config, bool keep, const char16_t* defaultName,
+bool TPluginFolder::Prepare(std::u16string module, std::u16string config, bool keep, const char16_t* defaultName,
                            std::string& error) {
-  keep_ = keep;
+  FKeep = keep;
   if (module.empty() && config.empty()) {
     TDefaultPlugin d = FindDefaultPlugin(platform::FolderOf(platform::ModuleFileName()), defaultName);
     module = d.Module;
@@ -119,11 +119,11 @@ bool PluginFolder::Prepare(std::u16string module, std::u16string config, bool ke
     return false;
   }
   if (config.empty()) {
-    modulePath_ = module;
-    configShown_ = config::ComputeModulePaths(module).ConfigFileName;
+    FModulePath = module;
+    FConfigShown = config::ComputeModulePaths(module).ConfigFileName;
     return true;
   }
-  configShown_ = config;
+  FConfigShown = config;
   if (!platform::FileExists(config)) {
     error = "configuration not found: " + text::Utf16ToUtf8(config);
     return false;
@@ -132,13 +132,13 @@ bool PluginFolder::Prepare(std::u16string module, std::u16string config, bool ke
   // itself while it has windows) keeps its folder until that process has ended.
   for (const auto& stale : platform::EndedProcessTempDirectories(kTempPrefix)) platform::RemoveTree(stale);
   // A folder to keep is named otherwise, so no later run takes it for one left behind.
-  auto temp = platform::CreateTempDirectory(keep_ ? kKeptTempPrefix : kTempPrefix);
+  auto temp = platform::CreateTempDirectory(FKeep ? kKeptTempPrefix : kTempPrefix);
   if (!temp) {
     error = "cannot create a temporary plugin folder";
     return false;
   }
-  temp_ = *temp;
-  std::u16string dir = temp_ + platform::kPathDelimiter;
+  FTemp = *temp;
+  std::u16string dir = FTemp + platform::kPathDelimiter;
   std::u16string configDir = platform::FolderOf(config);
   std::u16string configName = platform::NameOf(config);
   std::u16string listDir = configDir.empty() ? u"." : configDir;
@@ -160,21 +160,21 @@ bool PluginFolder::Prepare(std::u16string module, std::u16string config, bool ke
   }
   std::u16string moduleName = platform::NameOf(module);
   std::u16string base = moduleName.substr(0, moduleName.rfind(u'.'));
-  modulePath_ = dir + moduleName;
-  platform::DeleteFileAt(modulePath_);
+  FModulePath = dir + moduleName;
+  platform::DeleteFileAt(FModulePath);
   platform::DeleteFileAt(dir + base + u".xml");
-  if (!platform::CopyFileNoOverwrite(module, modulePath_) ||
+  if (!platform::CopyFileNoOverwrite(module, FModulePath) ||
       !platform::CopyFileNoOverwrite(config, dir + base + u".xml")) {
-    error = "cannot lay out the temporary plugin folder " + text::Utf16ToUtf8(temp_);
+    error = "cannot lay out the temporary plugin folder " + text::Utf16ToUtf8(FTemp);
     return false;
   }
-  if (keep_) std::fprintf(stderr, "corvina: plugin folder %s\n", text::Utf16ToUtf8(temp_).c_str());
+  if (FKeep) std::fprintf(stderr, "corvina: plugin folder %s\n", text::Utf16ToUtf8(FTemp).c_str());
   return true;
 }
 
-bool PluginFolder::ConfigurationLoads() const {
+bool TPluginFolder::ConfigurationLoads() const {
   config::XmlDocument doc;
-  return doc.LoadFile(config::ComputeModulePaths(modulePath_).ConfigFileName);
+  return doc.LoadFile(config::ComputeModulePaths(FModulePath).ConfigFileName);
 }
 
 }  // namespace corvina::tool

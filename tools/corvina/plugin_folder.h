@@ -30,30 +30,30 @@ struct TDefaultPlugin {
 // AToolFolder: the tool's own folder (ending with the delimiter). AModuleName: Corvina.wdx ...
 TDefaultPlugin FindDefaultPlugin(const std::u16string& AToolFolder, const std::u16string& AModuleName);
 
-class PluginFolder {
+class TPluginFolder {
  public:
-  PluginFolder() = default;
-  ~PluginFolder();
-  PluginFolder(const PluginFolder&) = delete;
-  PluginFolder& operator=(const PluginFolder&) = delete;
+  TPluginFolder() = default;
+  ~TPluginFolder();
+  TPluginFolder(const TPluginFolder&) = delete;
+  TPluginFolder& operator=(const TPluginFolder&) = delete;
 
   // AModule: the module's path, empty for ADefaultName as FindDefaultPlugin finds it. AConfig:
   // empty to use the module where it is. AKeep: leave the folder behind (its path goes to
   // standard error).
   bool Prepare(std::u16string AModule, std::u16string AConfig, bool AKeep, const char16_t* ADefaultName,
                std::string& error);
-  const std::u16string& ModulePath() const { return modulePath_; }
+  const std::u16string& ModulePath() const { return FModulePath; }
   // The configuration the module reads, as the user knows it (the --config file, not its copy).
-  const std::u16string& ConfigShown() const { return configShown_; }
+  const std::u16string& ConfigShown() const { return FConfigShown; }
   // Whether the module's configuration file loads as XML: what the module's start-up checks
   // before it shows "Error in configuration file! ...".
   bool ConfigurationLoads() const;
 
  private:
-  std::u16string temp_;
-  std::u16string modulePath_;
-  std::u16string configShown_;
-  bool keep_ = false;
+  std::u16string FTemp;
+  std::u16string FModulePath;
+  std::u16string FConfigShown;
+  bool FKeep = false;
 };
 
 }  // namespace corvina::tool

@@ -24,13 +24,13 @@
 namespace {
 
 using corvina::tool::TQtViewRequest;
-using ListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
-using ListCloseWindowFn = void (*)(void*);
+using TListLoadWFn = void* (*)(void*, const char16_t*, int32_t);
+using TListCloseWindowFn = void (*)(void*);
 
 // The host's side of the viewer: sizes the lister with the viewport, closes it before the window.
-class Host : public QObject {
+class THost : public QObject {
  public:
-  Host(QWidget* AWindow, QWidget* AForm, QWidget* AViewport, ListCloseWindowFn AClose)
+  THost(QWidget* AWindow, QWidget* AForm, QWidget* AViewport, TListCloseWindowFn AClose)
       : FWindow(AWindow), FForm(AForm), FViewport(AViewport), FClose(AClose) {}
   QPointer<QWidget> Lister;
 
@@ -54,7 +54,7 @@ class Host : public QObject {
   QWidget* FWindow;
   QWidget* FForm;
   QWidget* FViewport;
-  ListCloseWindowFn FClose;
+  TListCloseWindowFn FClose;
 };
 
 }  // namespace
@@ -74,8 +74,8 @@ extern "C" __attribute__((visibility("default"))) int CorvinaViewQt5(const TQtVi
 
   // Kept loaded, as the host keeps its listers.
   void* lib = dlopen(r->ModulePath, RTLD_NOW | RTLD_LOCAL);
-  auto load = lib != nullptr ? reinterpret_cast<ListLoadWFn>(dlsym(lib, "ListLoadW")) : nullptr;
-  auto close = lib != nullptr ? reinterpret_cast<ListCloseWindowFn>(dlsym(lib, "ListCloseWindow")) : nullptr;
+  auto load = lib != nullptr ? reinterpret_cast<TListLoadWFn>(dlsym(lib, "ListLoadW")) : nullptr;
+  auto close = lib != nullptr ? reinterpret_cast<TListCloseWindowFn>(dlsym(lib, "ListCloseWindow")) : nullptr;
   if (load == nullptr || close == nullptr) {
     std::fprintf(stderr, "corvina: %s has no lister exports\n", r->ModulePath);
     return 1;
@@ -103,7 +103,7 @@ extern "C" __attribute__((visibility("default"))) int CorvinaViewQt5(const TQtVi
   formBox->addWidget(area);
   QWidget* viewport = area->viewport();
 
-  Host host(&window, form, viewport, close);
+  THost host(&window, form, viewport, close);
   viewport->installEventFilter(&host);
   window.installEventFilter(&host);
   if (form != &window) form->installEventFilter(&host);  // Escape passed on by the panel's lister

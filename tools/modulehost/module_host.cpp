@@ -15,14 +15,14 @@ using namespace hostapi;
 
 namespace {
 
-using SetDefaultParamsFn = void(DCPCALL*)(ContentDefaultParamStruct*);
-using GetSupportedFieldFn = int32_t(DCPCALL*)(int32_t, char*, char*, int32_t);
-using GetValueWFn = int32_t(DCPCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
-using GetValueAFn = int32_t(DCPCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
-using SaveLibraryOptionsListFn = int32_t(DCPCALL*)(void*, void*, char*, int32_t);
-using ListGetDetectStringFn = void(DCPCALL*)(char*, int32_t);
-using ContentGetDetectStringFn = int32_t(DCPCALL*)(char*, int32_t);
-using ContentGetDefaultSortOrderFn = int32_t(DCPCALL*)(int32_t);
+using TSetDefaultParamsFn = void(DCPCALL*)(ContentDefaultParamStruct*);
+using TGetSupportedFieldFn = int32_t(DCPCALL*)(int32_t, char*, char*, int32_t);
+using TGetValueWFn = int32_t(DCPCALL*)(const char16_t*, int32_t, int32_t, void*, int32_t, int32_t);
+using TGetValueAFn = int32_t(DCPCALL*)(const char*, int32_t, int32_t, void*, int32_t, int32_t);
+using TSaveLibraryOptionsListFn = int32_t(DCPCALL*)(void*, void*, char*, int32_t);
+using TListGetDetectStringFn = void(DCPCALL*)(char*, int32_t);
+using TContentGetDetectStringFn = int32_t(DCPCALL*)(char*, int32_t);
+using TContentGetDefaultSortOrderFn = int32_t(DCPCALL*)(int32_t);
 
 std::vector<std::string> SplitUnits(const std::string& units) {
   std::vector<std::string> out;
@@ -39,29 +39,29 @@ std::vector<std::string> SplitUnits(const std::string& units) {
 
 }  // namespace
 
-ModuleHost::~ModuleHost() { Unload(); }
+TModuleHost::~TModuleHost() { Unload(); }
 
-bool ModuleHost::Load(const std::u16string& modulePath, std::string& error) {
+bool TModuleHost::Load(const std::u16string& modulePath, std::string& error) {
   Unload();
-  lib_ = platform::LoadLibraryAt(modulePath);
-  if (lib_ == nullptr) {
+  FLib = platform::LoadLibraryAt(modulePath);
+  if (FLib == nullptr) {
     error = "cannot load module " + text::Utf16ToUtf8(modulePath);
     return false;
   }
-  setDefaultParams_ = platform::ResolveSymbol(lib_, "ContentSetDefaultParams");
-  getSupportedField_ = platform::ResolveSymbol(lib_, "ContentGetSupportedField");
-  getValueW_ = platform::ResolveSymbol(lib_, "ContentGetValueW");
-  getValueA_ = platform::ResolveSymbol(lib_, "ContentGetValue");
-  saveOptionsList_ = platform::ResolveSymbol(lib_, "SaveLibraryOptionsList");
-  detectString_ = platform::ResolveSymbol(lib_, "ListGetDetectString");
-  contentDetectString_ = platform::ResolveSymbol(lib_, "ContentGetDetectString");
-  defaultSortOrder_ = platform::ResolveSymbol(lib_, "ContentGetDefaultSortOrder");
+  FSetDefaultParams = platform::ResolveSymbol(FLib, "ContentSetDefaultParams");
+  FGetSupportedField = platform::ResolveSymbol(FLib, "ContentGetSupportedField");
+  FGetValueW = platform::ResolveSymbol(FLib, "ContentGetValueW");
+  FGetValueA = platform::ResolveSymbol(FLib, "ContentGetValue");
+  FSaveOptionsList = platform::ResolveSymbol(FLib, "SaveLibraryOptionsList");
+  FDetectString = platform::ResolveSymbol(FLib, "ListGetDetectString");
+  FContentDetectString = platform::ResolveSymbol(FLib, "ContentGetDetectString");
+  FDefaultSortOrder = platform::ResolveSymbol(FLib, "ContentGetDefaultSortOrder");
   return true;
 }
 
-bool ModuleHost::LoadContentPlugin(const std::u16string& modulePath, std::string& error) {
+bool TModuleHost::LoadContentPlugin(const std::u16string& modulePath, std::string& error) {
   if (!Load(modulePath, error)) return false;
-  if (!getSupportedField_ || !getValueW_) {
+  if (!FGetSupportedField || !FGetValueW) {
     error = "module " + text::Utf16ToUtf8(modulePath) + " lacks the content-plugin exports";
     Unload();
     return false;
@@ -69,50 +69,50 @@ bool ModuleHost::LoadContentPlugin(const std::u16string& modulePath, std::string
   return true;
 }
 
-void ModuleHost::Unload() {
-  if (lib_ != nullptr) platform::FreeLibraryHandle(lib_);
-  lib_ = nullptr;
-  setDefaultParams_ = getSupportedField_ = getValueW_ = getValueA_ = saveOptionsList_ = detectString_ = nullptr;
-  contentDetectString_ = defaultSortOrder_ = nullptr;
+void TModuleHost::Unload() {
+  if (FLib != nullptr) platform::FreeLibraryHandle(FLib);
+  FLib = nullptr;
+  FSetDefaultParams = FGetSupportedField = FGetValueW = FGetValueA = FSaveOptionsList = FDetectString = nullptr;
+  FContentDetectString = FDefaultSortOrder = nullptr;
 }
 
-void ModuleHost::SetDefaultParams() {
-  if (setDefaultParams_ == nullptr) return;
+void TModuleHost::SetDefaultParams() {
+  if (FSetDefaultParams == nullptr) return;
   ContentDefaultParamStruct dps{};
   dps.size = sizeof dps;
   dps.PluginInterfaceVersionLow = 12;
   dps.PluginInterfaceVersionHi = 2;
   std::strcpy(dps.DefaultIniName, "contplug.ini");
-  reinterpret_cast<SetDefaultParamsFn>(setDefaultParams_)(&dps);
+  reinterpret_cast<TSetDefaultParamsFn>(FSetDefaultParams)(&dps);
 }
 
-int32_t ModuleHost::GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen) {
-  return reinterpret_cast<GetSupportedFieldFn>(getSupportedField_)(index, name, units, maxlen);
+int32_t TModuleHost::GetSupportedField(int32_t index, char* name, char* units, int32_t maxlen) {
+  return reinterpret_cast<TGetSupportedFieldFn>(FGetSupportedField)(index, name, units, maxlen);
 }
 
-int32_t ModuleHost::GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+int32_t TModuleHost::GetValueW(const std::u16string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
   return GetValueW(file.c_str(), field, unit, value, maxlen, flags);
 }
 
-int32_t ModuleHost::GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+int32_t TModuleHost::GetValueA(const std::string& file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
   return GetValueA(file.c_str(), field, unit, value, maxlen, flags);
 }
 
-int32_t ModuleHost::GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+int32_t TModuleHost::GetValueW(const char16_t* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
-  return reinterpret_cast<GetValueWFn>(getValueW_)(file, field, unit, value, maxlen, flags);
+  return reinterpret_cast<TGetValueWFn>(FGetValueW)(file, field, unit, value, maxlen, flags);
 }
 
-int32_t ModuleHost::GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
+int32_t TModuleHost::GetValueA(const char* file, int32_t field, int32_t unit, void* value, int32_t maxlen,
                               int32_t flags) {
-  return reinterpret_cast<GetValueAFn>(getValueA_)(file, field, unit, value, maxlen, flags);
+  return reinterpret_cast<TGetValueAFn>(FGetValueA)(file, field, unit, value, maxlen, flags);
 }
 
-bool ModuleHost::SaveLibraryOptionsList(std::string commandLine) {
-  if (saveOptionsList_ == nullptr) return false;
-  reinterpret_cast<SaveLibraryOptionsListFn>(saveOptionsList_)(nullptr, nullptr, commandLine.data(), 1);
+bool TModuleHost::SaveLibraryOptionsList(std::string commandLine) {
+  if (FSaveOptionsList == nullptr) return false;
+  reinterpret_cast<TSaveLibraryOptionsListFn>(FSaveOptionsList)(nullptr, nullptr, commandLine.data(), 1);
   return true;
 }
 
@@ -128,21 +128,21 @@ std::string ReadDetectString(void* entry, int32_t maxlen) {
 }
 }  // namespace
 
-std::string ModuleHost::DetectString(int32_t maxlen) {
-  return ReadDetectString<ListGetDetectStringFn>(detectString_, maxlen);
+std::string TModuleHost::DetectString(int32_t maxlen) {
+  return ReadDetectString<TListGetDetectStringFn>(FDetectString, maxlen);
 }
 
-std::string ModuleHost::ContentDetectString(int32_t maxlen) {
-  return ReadDetectString<ContentGetDetectStringFn>(contentDetectString_, maxlen);
+std::string TModuleHost::ContentDetectString(int32_t maxlen) {
+  return ReadDetectString<TContentGetDetectStringFn>(FContentDetectString, maxlen);
 }
 
-int32_t ModuleHost::DefaultSortOrder(int32_t field) {
-  if (defaultSortOrder_ == nullptr) return 0;
-  return reinterpret_cast<ContentGetDefaultSortOrderFn>(defaultSortOrder_)(field);
+int32_t TModuleHost::DefaultSortOrder(int32_t field) {
+  if (FDefaultSortOrder == nullptr) return 0;
+  return reinterpret_cast<TContentGetDefaultSortOrderFn>(FDefaultSortOrder)(field);
 }
 
-std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {
-  std::vector<FieldInfo> fields;
+std::vector<TFieldInfo> TModuleHost::Fields(int32_t maxlen) {
+  std::vector<TFieldInfo> fields;
   std::vector<char> name(static_cast<size_t>(maxlen)), units(static_cast<size_t>(maxlen));
   // The host stops at the first ft_nomorefields; a bound keeps a faulty module from looping us.
   for (int32_t i = 0; i < 100000; ++i) {
@@ -150,18 +150,18 @@ std::vector<FieldInfo> ModuleHost::Fields(int32_t maxlen) {
     std::fill(units.begin(), units.end(), 0);
     int32_t type = GetSupportedField(i, name.data(), units.data(), maxlen);
     if (type == ft_nomorefields) break;
-    FieldInfo f;
-    f.index = i;
-    f.type = type;
-    f.name = std::string(name.data(), strnlen(name.data(), name.size()));
-    f.units = std::string(units.data(), strnlen(units.data(), units.size()));
-    f.unitNames = SplitUnits(f.units);
+    TFieldInfo f;
+    f.Index = i;
+    f.Type = type;
+    f.Name = std::string(name.data(), strnlen(name.data(), name.size()));
+    f.Units = std::string(units.data(), strnlen(units.data(), units.size()));
+    f.UnitNames = SplitUnits(f.Units);
     fields.push_back(std::move(f));
   }
   return fields;
 }
 
-ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen) {
+TValueResult TModuleHost::Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen) {
   // 8-byte aligned, with room for a 64-bit value even when maxlen is tiny.
   std::vector<uint64_t> buffer(static_cast<size_t>(maxlen) / 8 + 2, 0);
   int32_t r = GetValueW(file, field, unit, buffer.data(), maxlen, CONTENT_DELAYIFSLOW);
@@ -169,27 +169,27 @@ ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t
     std::fill(buffer.begin(), buffer.end(), 0);
     r = GetValueW(file, field, unit, buffer.data(), maxlen, 0);
   }
-  ValueResult v;
-  v.result = r;
+  TValueResult v;
+  v.Result = r;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
   switch (r) {
     case ft_numeric_32: {
       int32_t x;
       std::memcpy(&x, bytes, 4);
-      v.number = x;
+      v.Number = x;
       break;
     }
     case ft_numeric_64: {
       int64_t x;
       std::memcpy(&x, bytes, 8);
-      v.number = x;
+      v.Number = x;
       break;
     }
     case ft_datetime: {
       uint64_t x;
       std::memcpy(&x, bytes, 8);
-      v.number = static_cast<int64_t>(x);
-      v.text = FileTimeToIso(x);
+      v.Number = static_cast<int64_t>(x);
+      v.Text = FileTimeToIso(x);
       break;
     }
     case ft_stringw: {
@@ -197,12 +197,12 @@ ValueResult ModuleHost::Value(const std::u16string& file, int32_t field, int32_t
       size_t n = 0;
       size_t cap = static_cast<size_t>(maxlen) / 2;
       while (n < cap && w[n] != 0) ++n;
-      v.text = text::Utf16ToUtf8(std::u16string_view(w, n));
+      v.Text = text::Utf16ToUtf8(std::u16string_view(w, n));
       break;
     }
     case ft_string: {
       const auto* c = reinterpret_cast<const char*>(bytes);
-      v.text = text::Utf16ToUtf8(platform::AnsiToUtf16(std::string(c, strnlen(c, static_cast<size_t>(maxlen)))));
+      v.Text = text::Utf16ToUtf8(platform::AnsiToUtf16(std::string(c, strnlen(c, static_cast<size_t>(maxlen)))));
       break;
     }
     default:

@@ -11,43 +11,43 @@
 
 namespace corvina::modulehost {
 
-struct FieldInfo {
-  int32_t index = 0;
-  int32_t type = 0;
-  std::string name;   // as the module wrote it (8-bit bytes)
-  std::string units;  // as the module wrote it: names joined by '|', empty for none
-  std::vector<std::string> unitNames;  // the same, split
+struct TFieldInfo {
+  int32_t Index = 0;
+  int32_t Type = 0;
+  std::string Name;   // as the module wrote it (8-bit bytes)
+  std::string Units;  // as the module wrote it: names joined by '|', empty for none
+  std::vector<std::string> UnitNames;  // the same, split
 };
 
-struct ValueResult {
-  int32_t result = 0;
+struct TValueResult {
+  int32_t Result = 0;
   // Decoded according to result: text for ft_stringw/ft_string, number for numeric results,
   // ISO 8601 text for ft_datetime; empty otherwise.
-  std::string text;
-  int64_t number = 0;
-  bool operator==(const ValueResult&) const = default;
+  std::string Text;
+  int64_t Number = 0;
+  bool operator==(const TValueResult&) const = default;
 };
 
-class ModuleHost {
+class TModuleHost {
  public:
-  ModuleHost() = default;
-  ~ModuleHost();
-  ModuleHost(const ModuleHost&) = delete;
-  ModuleHost& operator=(const ModuleHost&) = delete;
+  TModuleHost() = default;
+  ~TModuleHost();
+  TModuleHost(const TModuleHost&) = delete;
+  TModuleHost& operator=(const TModuleHost&) = delete;
 
   // Loads the module and resolves whichever exports it has; message on failure.
   bool Load(const std::u16string& modulePath, std::string& error);
   // Load, and fail (unloaded again) unless the content plugin's field and value exports are there.
   bool LoadContentPlugin(const std::u16string& modulePath, std::string& error);
   void Unload();
-  bool Loaded() const { return lib_ != nullptr; }
+  bool Loaded() const { return FLib != nullptr; }
 
-  bool HasSetDefaultParams() const { return setDefaultParams_ != nullptr; }
-  bool HasAnsiEntry() const { return getValueA_ != nullptr; }
-  bool HasSaveLibraryOptionsList() const { return saveOptionsList_ != nullptr; }
-  bool HasDetectString() const { return detectString_ != nullptr; }
-  bool HasContentDetectString() const { return contentDetectString_ != nullptr; }
-  bool HasDefaultSortOrder() const { return defaultSortOrder_ != nullptr; }
+  bool HasSetDefaultParams() const { return FSetDefaultParams != nullptr; }
+  bool HasAnsiEntry() const { return FGetValueA != nullptr; }
+  bool HasSaveLibraryOptionsList() const { return FSaveOptionsList != nullptr; }
+  bool HasDetectString() const { return FDetectString != nullptr; }
+  bool HasContentDetectString() const { return FContentDetectString != nullptr; }
+  bool HasDefaultSortOrder() const { return FDefaultSortOrder != nullptr; }
 
   // The host's start-up call (interface version 2.12, "contplug.ini"); nothing without the export.
   void SetDefaultParams();
@@ -71,20 +71,20 @@ class ModuleHost {
   int32_t DefaultSortOrder(int32_t field);
 
   // Every field, up to the first ft_nomorefields.
-  std::vector<FieldInfo> Fields(int32_t maxlen = 260);
+  std::vector<TFieldInfo> Fields(int32_t maxlen = 260);
   // First with CONTENT_DELAYIFSLOW, then (when delayed) without, as the host does.
-  ValueResult Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen);
+  TValueResult Value(const std::u16string& file, int32_t field, int32_t unit, int32_t maxlen);
 
  private:
-  platform::LibraryHandle lib_ = nullptr;
-  void* setDefaultParams_ = nullptr;
-  void* getSupportedField_ = nullptr;
-  void* getValueW_ = nullptr;
-  void* getValueA_ = nullptr;
-  void* saveOptionsList_ = nullptr;
-  void* detectString_ = nullptr;
-  void* contentDetectString_ = nullptr;
-  void* defaultSortOrder_ = nullptr;
+  platform::LibraryHandle FLib = nullptr;
+  void* FSetDefaultParams = nullptr;
+  void* FGetSupportedField = nullptr;
+  void* FGetValueW = nullptr;
+  void* FGetValueA = nullptr;
+  void* FSaveOptionsList = nullptr;
+  void* FDetectString = nullptr;
+  void* FContentDetectString = nullptr;
+  void* FDefaultSortOrder = nullptr;
 };
 
 const char* FieldTypeName(int32_t type);
