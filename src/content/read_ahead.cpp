@@ -245,9 +245,13 @@ void ReadAhead::Work(Worker& me) {
   }
 }
 
-void ReadAhead::List(const std::shared_ptr<Folder>& folder) {
+void ReadAhead::RegisterExitHandler() {
   if (FExitHandler != nullptr && g_exitRegistrations.fetch_add(1) < kMaxExitRegistrations)
     platform::RunAtProcessExit(FExitHandler);
+}
+
+void ReadAhead::List(const std::shared_ptr<Folder>& folder) {
+  RegisterExitHandler();
   FListings.fetch_add(1);
   std::u16string requested;
   {
@@ -348,6 +352,7 @@ std::shared_ptr<ReadAhead::Folder> ReadAhead::FolderLocked(const std::u16string&
 
 bool ReadAhead::Request(const std::u16string& N, int64_t S, std::optional<int64_t> T,
                         std::vector<std::u16string>& values) {
+  if (!FExitRegistered.exchange(true)) RegisterExitHandler();
   const std::u16string path = platform::FolderOf(N);
   const std::u16string name = platform::NameOf(N);
   std::unique_lock<std::mutex> lock(FLock);

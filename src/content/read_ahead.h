@@ -93,8 +93,11 @@ class ReadAhead {
  public:
   // threadsOption and limit as the options give them. library, host and cache (may be null)
   // must outlive the workers: see Stop.
-  // exitHandler (may be null) is registered to run at process exit when a folder listing starts
-  // (see platform::RunAtProcessExit): by then every library the workers use has been loaded.
+  // exitHandler (may be null) is registered to run at process exit on the host's thread at its
+  // first request, before any worker can start: a registration made by a worker could come while
+  // exit() is already running the module's static destructors, too late to stop that worker
+  // before them. It is registered again when a folder listing starts, so that it also runs before
+  // the destructors of what the host's first reads made (see platform::RunAtProcessExit).
   ReadAhead(media::TMediaLibrary& library, const TFieldHost& host, ValueCache* cache, int32_t threadsOption,
             int32_t limit, void (*exitHandler)() = nullptr);
   ~ReadAhead();
@@ -160,6 +163,8 @@ class ReadAhead {
   const int32_t FThreadsOption, FLimit;
   const unsigned FProcessors;
   void (*const FExitHandler)();
+  std::atomic<bool> FExitRegistered{false};  // by a host's request
+  void RegisterExitHandler();
   SessionRows FRows{kSessionRowFiles, kSessionRowBytes};
 
   std::mutex FLock;
