@@ -1,5 +1,5 @@
 // What the report's drawing asks of a window system, and the values it speaks in: colours as
-// red-green-blue numbers and fonts as specifications (face, size, style), never the toolkit's own
+// red-green-blue numbers and fonts as descriptions (face, size, style), never the toolkit's own
 // objects. A window layer makes its fonts and brushes from these values when it paints, and keeps
 // what it made in a TObjectCache of its own; the draw manager and its tests never see them.
 //
@@ -32,7 +32,7 @@ constexpr uint32_t GreenOf(TRgb AColor) { return (AColor >> 8) & 0xFFu; }
 constexpr uint32_t BlueOf(TRgb AColor) { return AColor & 0xFFu; }
 
 // A font as the report asks for it. Size is the characters' height in pixels (GDI: lfHeight =
-// -Size); a Size of 0 stands for the toolkit's system font. Two specifications name the same
+// -Size); a Size of 0 stands for the toolkit's system font. Two font descriptions name the same
 // font when their sizes, styles and FaceKeys (the face upper-cased by the platform) are equal.
 struct TFontSpec {
   std::u16string Face;
@@ -93,7 +93,7 @@ class TPortableDrawBackend : public TDrawBackend {
   int64_t FMeasurements = 0;
 };
 
-// The objects a window layer makes from the core's values (fonts from specifications, brushes
+// The objects a window layer makes from the core's values (fonts from their descriptions, brushes
 // from colours), kept for reuse and bounded: a view may ask for any number of distinct sizes or
 // colours, and the window system's objects are few (Windows gives a process 10,000 GDI objects,
 // shared by every window of the host). Past the bound the least recently used object is freed;

@@ -73,12 +73,12 @@ void TDrawManager::SetDefaults() {
 }
 
 void TDrawManager::SetFont(TDrawType t, const std::u16string& AFace, int32_t ASize, int32_t AStyle) {
-  TFontSpec spec{AFace, NormalizeFontSize(ASize), AStyle & fsAllStyles, platform::UpperCaseUnicode(AFace)};
-  const THeight* height = FHeights.Get(spec, [&] {
-    return THeight{std::clamp(FBackend.MeasureAyHeight(spec), 0, kMaxFontHeight - 2) + 2};
+  TFontSpec font{AFace, NormalizeFontSize(ASize), AStyle & fsAllStyles, platform::UpperCaseUnicode(AFace)};
+  const THeight* height = FHeights.Get(font, [&] {
+    return THeight{std::clamp(FBackend.MeasureAyHeight(font), 0, kMaxFontHeight - 2) + 2};
   });
   DrawInfo.FontHeight[t] = height->Value;
-  DrawInfo.Font[t] = std::move(spec);
+  DrawInfo.Font[t] = std::move(font);
 }
 
 void TDrawManager::SetColor(TDrawType t, TRgb AColor) { DrawInfo.Color[t] = AColor & 0xFFFFFFu; }

@@ -4,7 +4,7 @@
 // changed by a view script through DisplayOption; switching to a configured view restores the
 // initial set.
 //
-// Fonts are specifications and colours red-green-blue numbers (lister/draw_backend.h): a window
+// Fonts are descriptions (TFontSpec) and colours red-green-blue numbers (lister/draw_backend.h): a window
 // layer makes and keeps its own fonts and brushes from them. The height of each distinct font is
 // measured once through the backend and remembered, for at most kMaxCachedFonts fonts.
 //

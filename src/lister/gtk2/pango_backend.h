@@ -29,7 +29,7 @@ struct TPangoFont {
   bool StrikeOut;
 };
 
-// The font of a specification: the face, ASpec.Size pixels high (as GDI's negative lfHeight asks
+// The font a TFontSpec describes: the face, ASpec.Size pixels high (as GDI's negative lfHeight asks
 // for it), bold and italic by its style; null for Size 0.
 std::unique_ptr<TPangoFont> MakeFont(const TFontSpec& ASpec);
 // The theme's font, for a Size of 0.

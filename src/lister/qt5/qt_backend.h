@@ -26,7 +26,7 @@ class TQtDrawBackend final : public TDrawBackend {
 // The one backend of the layer (the QApplication must exist when it is used).
 TQtDrawBackend& QtDrawBackend();
 
-// The QFont of a specification: the face, ASpec.Size pixels high, bold, italic, underlined and
+// The QFont a TFontSpec describes: the face, ASpec.Size pixels high, bold, italic, underlined and
 // struck out by its style; the application's font for a Size of 0.
 QFont MakeFont(const TFontSpec& ASpec);
 inline QColor ToQColor(TRgb AColor) {

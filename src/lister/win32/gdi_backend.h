@@ -20,7 +20,7 @@ TGdiDrawBackend& GdiDrawBackend();
 
 COLORREF ColorRef(TRgb AColor);
 
-// The GDI font of a specification: ASpec.Size pixels high (lfHeight = -Size), bold, italic,
+// The GDI font a TFontSpec describes: ASpec.Size pixels high (lfHeight = -Size), bold, italic,
 // underlined and struck out by its style, ANSI character set, variable pitch; none for Size 0 or
 // when GDI cannot make it.
 FontOwner MakeFont(const TFontSpec& ASpec);
@@ -28,7 +28,7 @@ FontOwner MakeFont(const TFontSpec& ASpec);
 // One window's fonts and brushes, at most kMaxCachedFonts and kMaxCachedBrushes, freed with it.
 class TGdiObjects {
  public:
-  // The font of a specification; the stock system font when it cannot be made (never deleted).
+  // The font a TFontSpec describes; the stock system font when it cannot be made (never deleted).
   HFONT Font(const TFontSpec& ASpec);
   // A solid brush of a colour; null when GDI cannot make it (the window then fills nothing).
   HBRUSH Brush(TRgb AColor);
