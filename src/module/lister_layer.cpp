@@ -3,6 +3,7 @@
 // the host.
 #include "content/plugin.h"
 #include "hostapi/listplug.h"
+#include "lister/report_view.h"
 #include "module/window_layer.h"
 
 #ifdef CORVINA_LAYER_QT5
@@ -44,14 +45,14 @@ void* Load(void* AParent, const char16_t* AFileName, int32_t AShowFlags) {
 
 void Close(void* AWindow) {
   try {
-    window::ListCloseWindow(AWindow);
+    corvina::lister::CloseReportWindow(AWindow);
   } catch (...) {
   }
 }
 
-int32_t SendCommand(void* AWindow, int32_t ACommand, int32_t AParameter) {
+int32_t SendCommand(void* AWindow, int32_t ACommand, int32_t) {
   try {
-    return window::ListSendCommand(AWindow, ACommand, AParameter);
+    return corvina::lister::SendReportCommand(AWindow, ACommand);
   } catch (...) {
     return LISTPLUGIN_OK;
   }
@@ -59,7 +60,7 @@ int32_t SendCommand(void* AWindow, int32_t ACommand, int32_t AParameter) {
 
 int32_t SearchText(void* AWindow, const char16_t* AText, int32_t AFlags) {
   try {
-    return window::ListSearchTextW(AWindow, AText, AFlags);
+    return corvina::lister::SearchReport(AWindow, AText, AFlags);
   } catch (...) {
     return LISTPLUGIN_OK;
   }

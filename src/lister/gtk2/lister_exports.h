@@ -13,10 +13,7 @@ bool HostRuns();
 // Double Commander), or null when the plugin does not show the file (or failed, after the message
 // the report asked for). The host sizes and places the widget; ListCloseWindow destroys it.
 void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t AShowFlags);
-// Destroys a widget made by ListLoadW; anything else (null, a destroyed widget, a widget that is
-// not ours) is left alone.
-void ListCloseWindow(void* AWindow);
-int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
-int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
+// Closing, commands and search are the shared controller's (lister/report_view.h): it tells this
+// layer's windows from any other pointer, which it leaves alone.
 
 }  // namespace corvina::lister::gtk2

@@ -464,12 +464,4 @@ void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t) {
       [parent](std::unique_ptr<TReport> report) { return MakeWindow(parent, std::move(report)); });
 }
 
-void ListCloseWindow(void* AWindow) { CloseReportWindow(AWindow); }
-
-int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t) { return SendReportCommand(AWindow, ACommand); }
-
-int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags) {
-  return SearchReport(AWindow, AText, AFlags);
-}
-
 }  // namespace corvina::lister::gtk2

@@ -16,10 +16,7 @@ bool HostRuns();
 // application. The host moves and sizes the widget; ListCloseWindow destroys it, and so does the
 // host destroying its own widgets first.
 void* ListLoadW(void* AParent, const char16_t* AFileName, int32_t AShowFlags);
-// Destroys a widget made by ListLoadW; anything else (null, a destroyed widget, a widget that is
-// not ours) is left alone.
-void ListCloseWindow(void* AWindow);
-int32_t ListSendCommand(void* AWindow, int32_t ACommand, int32_t AParameter);
-int32_t ListSearchTextW(void* AWindow, const char16_t* AText, int32_t AFlags);
+// Closing, commands and search are the shared controller's (lister/report_view.h): it tells this
+// layer's windows from any other pointer, which it leaves alone.
 
 }  // namespace corvina::lister::qt5
